@@ -8,18 +8,34 @@
 
 namespace tovik::markdown::detail {
 
-inline bool is_line_end(char c) { return c == '\n' || c == '\r'; }
-inline bool is_space_or_tab(char c) { return c == ' ' || c == '\t'; }
+inline bool is_line_end(char c) {
+  return c == '\n' || c == '\r';
+}
+inline bool is_space_or_tab(char c) {
+  return c == ' ' || c == '\t';
+}
 // Markdown whitespace: space, tab, line feed, line tabulation, form feed, carriage return.
-inline bool is_whitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-inline bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-inline bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-inline bool is_ascii_alnum(char c) { return is_ascii_alpha(c) || is_ascii_digit(c); }
+inline bool is_whitespace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+inline bool is_ascii_alpha(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+inline bool is_ascii_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+inline bool is_ascii_alnum(char c) {
+  return is_ascii_alpha(c) || is_ascii_digit(c);
+}
 inline bool is_ascii_punct(char c) {
   return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') || (c >= '{' && c <= '~');
 }
-inline bool is_ascii_control(unsigned char c) { return c < 0x20 || c == 0x7f; }
-inline char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+inline bool is_ascii_control(unsigned char c) {
+  return c < 0x20 || c == 0x7f;
+}
+inline char ascii_lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
 
 // Decodes the code point at `pos`; sets `length` to its byte count (1 for an invalid byte, which
 // decodes as U+FFFD).
@@ -33,6 +49,8 @@ void append_utf8(std::string& out, std::uint32_t code);
 std::size_t decode_entity(std::string_view text, std::size_t pos, std::string& out);
 // Appends `text` with backslash escapes and character references resolved and NUL replaced by U+FFFD.
 void append_unescaped(std::string& out, std::string_view text);
+// Appends `text` with NUL replaced by U+FFFD.
+void append_without_nul(std::string& out, std::string_view text);
 // Whether `text` holds anything append_unescaped would change.
 bool needs_unescape(std::string_view text);
 
