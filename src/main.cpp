@@ -4,7 +4,9 @@
 #include "cli/args.hpp"
 #include "commands/check.hpp"
 #include "commands/parse.hpp"
+#include "commands/policy.hpp"
 #include "commands/print_error.hpp"
+#include "commands/rule.hpp"
 #include "commands/unavailable.hpp"
 
 namespace {
@@ -14,9 +16,11 @@ using namespace tovik;
 commands::CommandResult dispatch(const cli::Command& command) {
   struct Visitor {
     commands::CommandResult operator()(const cli::CheckArgs& args) { return commands::check_command(args); }
-    commands::CommandResult operator()(const cli::PolicyArgs&) { return commands::unavailable_command("policy"); }
-    commands::CommandResult operator()(const cli::IndexArgs&) { return commands::unavailable_command("index"); }
-    commands::CommandResult operator()(const cli::RuleArgs&) { return commands::unavailable_command("rule"); }
+    commands::CommandResult operator()(const cli::PolicyArgs& args) { return commands::policy_command(args); }
+    commands::CommandResult operator()(const cli::IndexArgs&) {
+      return commands::unavailable_command("index");
+    }
+    commands::CommandResult operator()(const cli::RuleArgs& args) { return commands::rule_command(args); }
     commands::CommandResult operator()(const cli::InitArgs&) { return commands::unavailable_command("init"); }
     commands::CommandResult operator()(const cli::ClaudeCodeArgs&) {
       return commands::unavailable_command("hook claude-code");

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "md/convert.hpp"
+#include "paths/paths.hpp"
 
 namespace tovik::commands {
 
@@ -69,6 +70,31 @@ Result<Analysis> analyze(const AnalysisRequest& request) {
       std::unique(analysis.incomplete_reasons.begin(), analysis.incomplete_reasons.end()),
       analysis.incomplete_reasons.end());
   return analysis;
+}
+
+rules::RunInput run_input(const Analysis& analysis, const std::string& current_dir,
+                          const std::vector<std::string>& paths) {
+  rules::RunInput input;
+  input.root = analysis.root;
+  for (const auto& path : paths) {
+    input.input_paths.push_back(paths::normalize(path.starts_with('/') ? path : current_dir + "/" + path));
+  }
+  input.files.reserve(analysis.files.size());
+  for (const auto& file : analysis.files) {
+    rules::RunFile run_file;
+    run_file.path = file.path;
+    run_file.display_path = file.display_path;
+    run_file.selected = file.selected;
+    run_file.document = file.document.get();
+    run_file.kind = &file.kind;
+    run_file.config = file.config.get();
+    run_file.domain = file.path_policy.domain;
+    run_file.enabled = file.enabled_rules;
+    input.files.push_back(std::move(run_file));
+  }
+  std::sort(input.files.begin(), input.files.end(),
+            [](const rules::RunFile& a, const rules::RunFile& b) { return a.path < b.path; });
+  return input;
 }
 
 }  // namespace tovik::commands

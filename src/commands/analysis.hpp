@@ -11,6 +11,7 @@
 #include "commands/parse_inputs.hpp"
 #include "config/kind_resolution.hpp"
 #include "config/policy.hpp"
+#include "rules/engine.hpp"
 #include "workspace/discover.hpp"
 
 namespace tovik::commands {
@@ -50,5 +51,10 @@ struct Analysis {
 
 // Discovery, parsing and policy. Fails only where discovery does (selectors, configuration).
 Result<Analysis> analyze(const AnalysisRequest& request);
+
+// The rule run's view of an analysis. `paths` are the command line's explicit paths, as given;
+// the views point into `analysis`, which must outlive the result.
+rules::RunInput run_input(const Analysis& analysis, const std::string& current_dir,
+                          const std::vector<std::string>& paths);
 
 }  // namespace tovik::commands

@@ -7,32 +7,20 @@
 #include <cerrno>
 #include <cstdio>
 #include <map>
+#include <set>
 
+#include "commands/analysis.hpp"
+#include "commands/fix_writer.hpp"
 #include "commands/output.hpp"
 #include "commands/print_error.hpp"
 #include "diagnostics/outputs/text.hpp"
 #include "paths/paths.hpp"
-#include "rules/kind_rules.hpp"
+#include "rules/engine.hpp"
 #include "rules/selector.hpp"
-#include "commands/analysis.hpp"
 #include "support/files.hpp"
 #include "support/utf8.hpp"
 
 namespace tovik::commands {
-
-namespace {
-
-// Stage 5 for one selected file: the per-file rules this build has.
-void run_file_rules(const AnalyzedFile& file, std::vector<diagnostics::Diagnostic>& out) {
-  auto enabled = [&](std::string_view code) {
-    return std::find(file.enabled_rules.begin(), file.enabled_rules.end(), code) != file.enabled_rules.end();
-  };
-  if (auto d = rules::kind_diagnostic(file.kind, file.display_path, file.document->source); d && enabled(d->code)) {
-    out.push_back(std::move(*d));
-  }
-}
-
-}  // namespace
 
 void normalize_incomplete(std::vector<IncompleteReason>& reasons) {
   std::sort(reasons.begin(), reasons.end());
@@ -46,30 +34,55 @@ Result<CheckReport> run_check(const CheckRequest& request) {
   analysis_request.config = request.config;
   analysis_request.selection = {request.preview, request.select, request.extend_select};
   if (request.stdin_input) {
-    analysis_request.stdin_file = workspace::StdinFile{request.stdin_input->filename, request.stdin_input->text};
+    analysis_request.stdin_file =
+        workspace::StdinFile{request.stdin_input->filename, request.stdin_input->text};
   }
   analysis_request.no_cache = request.no_cache;
   analysis_request.mode = workspace::DiscoveryMode::check;
   auto analysis = analyze(analysis_request);
   if (!analysis) return Error{analysis.error()};
 
+  rules::RunInput input = run_input(*analysis, request.current_dir, request.paths);
+  rules::RunOutput run = rules::run_rules(input);
+  std::map<std::string_view, std::vector<rules::SuppressionDeclaration>*> declarations;
+  for (std::size_t i = 0; i < input.files.size(); ++i)
+    declarations[input.files[i].display_path] = &run.declarations[i];
+
   CheckReport report;
   report.workspace_root = analysis->root;
   for (const auto& file : analysis->files) {
-    report.inputs.push_back({file.display_path, file.path, file.document->source, file.enabled_rules.size(),
-                             file.selected});
+    CheckInput checked{file.display_path,         file.path,     file.document->source,
+                       file.enabled_rules.size(), file.selected, {}};
+    if (auto it = declarations.find(file.display_path); it != declarations.end()) {
+      checked.suppressions = std::move(*it->second);
+    }
+    report.inputs.push_back(std::move(checked));
     if (file.preview) report.any_preview = true;
-    if (!file.selected) continue;
-    report.selected_files.push_back(file.display_path);
-    run_file_rules(file, report.diagnostics);
+    if (file.selected) report.selected_files.push_back(file.display_path);
   }
+  report.diagnostics = std::move(run.diagnostics);
   for (auto& reason : analysis->incomplete_reasons) {
     report.incomplete_reasons.push_back({std::move(reason.path), std::move(reason.message)});
   }
-  for (auto& note : analysis->notes) report.notices.push_back({std::move(note.path), std::move(note.message)});
+  for (auto& reason : run.incomplete_reasons) {
+    report.incomplete_reasons.push_back({std::move(reason.path), std::move(reason.message)});
+  }
+  for (auto& note : analysis->notes)
+    report.notices.push_back({std::move(note.path), std::move(note.message)});
   diagnostics::sort_diagnostics(report.diagnostics);
   normalize_incomplete(report.incomplete_reasons);
   return report;
+}
+
+bool same_report(const CheckReport& first, const CheckReport& second) {
+  if (first.diagnostics != second.diagnostics) return false;
+  if (first.inputs.size() != second.inputs.size()) return false;
+  for (std::size_t i = 0; i < first.inputs.size(); ++i) {
+    const CheckInput& a = first.inputs[i];
+    const CheckInput& b = second.inputs[i];
+    if (a.display_path != b.display_path || a.file_path != b.file_path || a.source != b.source) return false;
+  }
+  return true;
 }
 
 Result<std::string> render(const CheckReport& report, cli::OutputFormat format) {
@@ -93,16 +106,65 @@ Result<std::string> render(const CheckReport& report, cli::OutputFormat format) 
 
 namespace {
 
-std::string statistics_text(const CheckReport& report) {
+// The inputs whose suppression records the statistics list: selected, or holding a diagnostic.
+std::vector<const CheckInput*> statistics_inputs(const CheckReport& report) {
+  std::set<std::string_view> with_diagnostics;
+  for (const auto& d : report.diagnostics) with_diagnostics.insert(d.filename);
+  std::vector<const CheckInput*> inputs;
+  for (const auto& input : report.inputs) {
+    if (input.selected || with_diagnostics.count(input.display_path)) inputs.push_back(&input);
+  }
+  return inputs;
+}
+
+std::map<std::string, std::size_t> rule_counts(const CheckReport& report) {
   std::map<std::string, std::size_t> counts;
   for (const auto& d : report.diagnostics) ++counts[d.code];
-  std::string out = "Rule counts:\n";
-  for (const auto& [code, count] : counts) out += "  " + code + ": " + std::to_string(count) + "\n";
-  out += "Suppressions:\n";
-  return out;
+  return counts;
+}
+
+bool has_safe_edits(const CheckReport& report) {
+  return std::any_of(
+      report.diagnostics.begin(), report.diagnostics.end(), [](const diagnostics::Diagnostic& d) {
+        return d.fix && d.fix->applicability == diagnostics::Applicability::safe && !d.fix->edits.empty();
+      });
 }
 
 }  // namespace
+
+nlohmann::json statistics(const CheckReport& report) {
+  nlohmann::json rules_value = nlohmann::json::object();
+  for (const auto& [code, count] : rule_counts(report)) rules_value[code] = count;
+  nlohmann::json suppressions = nlohmann::json::array();
+  for (const CheckInput* input : statistics_inputs(report)) {
+    for (const auto& declaration : input->suppressions)
+      suppressions.push_back(rules::declaration_json(declaration));
+  }
+  nlohmann::json value = nlohmann::json::object();
+  value["rules"] = std::move(rules_value);
+  value["suppressions"] = std::move(suppressions);
+  return value;
+}
+
+std::string statistics_text(const CheckReport& report) {
+  std::string out = "Rule counts:\n";
+  for (const auto& [code, count] : rule_counts(report))
+    out += "  " + code + ": " + std::to_string(count) + "\n";
+  out += "Suppressions:\n";
+  for (const CheckInput* input : statistics_inputs(report)) {
+    for (const auto& declaration : input->suppressions) {
+      nlohmann::json record = rules::declaration_json(declaration);
+      std::string reason = declaration.reason;
+      std::replace(reason.begin(), reason.end(), '\r', ' ');
+      std::replace(reason.begin(), reason.end(), '\n', ' ');
+      out += "  " + input->display_path + ": " +
+             record["codes"].dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + " -- " +
+             reason + " (" + record["states"].dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+             ")\n";
+    }
+  }
+  return out;
+}
 
 CommandResult check_command(const cli::CheckArgs& args) {
   auto cwd = current_directory();
@@ -119,13 +181,37 @@ CommandResult check_command(const cli::CheckArgs& args) {
   if (args.stdin_filename) {
     auto text = files::read_stdin();
     if (!text) return CommandError{"Cannot read UTF-8 stdin: " + text.error()};
-    if (!utf8::is_valid(*text)) return CommandError{"Cannot read UTF-8 stdin: stream did not contain valid UTF-8"};
+    if (!utf8::is_valid(*text))
+      return CommandError{"Cannot read UTF-8 stdin: stream did not contain valid UTF-8"};
     request.stdin_input = StdinInput{*args.stdin_filename, std::move(*text)};
   }
 
   auto first = run_check(request);
   if (!first) return CommandError{first.error()};
   CheckReport report = std::move(*first);
+
+  // Fixes are written only after a second pass has reproduced the first report exactly; what is
+  // printed then comes from a fresh pass over the fixed files.
+  if (args.fix && report.incomplete_reasons.empty() && has_safe_edits(report)) {
+    auto second = run_check(request);
+    if (!second) return CommandError{second.error()};
+    if (!second->incomplete_reasons.empty() || !same_report(report, *second)) {
+      report.incomplete_reasons.push_back(
+          {".", "Workspace inputs changed during the check; rerun before applying fixes."});
+      normalize_incomplete(report.incomplete_reasons);
+    } else {
+      FixWriteResult written = apply_fixes(*second);
+      if (written.written > 0) {
+        auto third = run_check(request);
+        if (!third) return CommandError{third.error()};
+        report = std::move(*third);
+      } else {
+        report = std::move(*second);
+      }
+      for (auto& reason : written.reasons) report.incomplete_reasons.push_back(std::move(reason));
+      normalize_incomplete(report.incomplete_reasons);
+    }
+  }
 
   const bool github = args.output_format == cli::OutputFormat::github;
   auto rendered = render(report, args.output_format);
@@ -146,7 +232,8 @@ CommandResult check_command(const cli::CheckArgs& args) {
     }
   };
   if (args.statistics && github) print_command_error(statistics_text(report));
-  for (const auto& reason : report.incomplete_reasons) side_message(reason.path + ": " + reason.message, false);
+  for (const auto& reason : report.incomplete_reasons)
+    side_message(reason.path + ": " + reason.message, false);
   if (!args.selection.preview && !report.any_preview) {
     std::vector<std::string> given = args.selection.select.value_or(std::vector<std::string>{});
     given.insert(given.end(), args.selection.extend_select.begin(), args.selection.extend_select.end());
@@ -169,7 +256,8 @@ CommandResult check_command(const cli::CheckArgs& args) {
   }
   if (!report.selected_files.empty() && enabled_total == 0 && report.diagnostics.empty()) {
     side_message(
-        "No rules enabled for the selected files. Inspect `tovik policy` for the effective selection and file kinds.",
+        "No rules enabled for the selected files. Inspect `tovik policy` for the effective selection and "
+        "file kinds.",
         true);
   }
   if (args.exit_zero) return 0;

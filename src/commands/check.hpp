@@ -6,9 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "cli/args.hpp"
 #include "commands/command.hpp"
 #include "diagnostics/diagnostic.hpp"
+#include "rules/suppression.hpp"
 #include "support/result.hpp"
 
 namespace tovik::commands {
@@ -47,6 +50,8 @@ struct CheckInput {
   std::string source;
   std::size_t enabled_rule_count = 0;
   bool selected = false;
+  // Its suppression comments with their evaluated states, in source order.
+  std::vector<rules::SuppressionDeclaration> suppressions;
   bool operator==(const CheckInput&) const = default;
 };
 
@@ -63,6 +68,15 @@ struct CheckReport {
 
 // One complete analysis pass.
 Result<CheckReport> run_check(const CheckRequest& request);
+
+// Whether a verification pass reproduced `first`: the same diagnostics in every field, and the
+// same input files in the same order with the same source texts.
+bool same_report(const CheckReport& first, const CheckReport& second);
+
+// The statistics value: {"rules": {code: count}, "suppressions": [record, ...]}.
+nlohmann::json statistics(const CheckReport& report);
+// Its text form: rule counts, then one line per suppression record.
+std::string statistics_text(const CheckReport& report);
 
 // Renders the report in `format`.
 Result<std::string> render(const CheckReport& report, cli::OutputFormat format);

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "build_info.hpp"
 #include "rules/catalogue.hpp"
 #include "support/utf8.hpp"
 
@@ -44,18 +43,17 @@ Position position_of(std::string_view text, std::size_t offset) {
 }
 
 ByteRange normalize_range(std::string_view text, ByteRange range) {
-  std::size_t start = utf8::floor_boundary(text, static_cast<std::size_t>(std::min<std::uint64_t>(range.start, text.size())));
-  std::size_t end = utf8::floor_boundary(text, static_cast<std::size_t>(std::min<std::uint64_t>(range.end, text.size())));
+  std::size_t start =
+      utf8::floor_boundary(text, static_cast<std::size_t>(std::min<std::uint64_t>(range.start, text.size())));
+  std::size_t end =
+      utf8::floor_boundary(text, static_cast<std::size_t>(std::min<std::uint64_t>(range.end, text.size())));
   if (end < start) end = start;
   return {start, end};
 }
 
 std::optional<std::string> documentation_url(std::string_view code) {
   if (!rules::rule_spec(code)) return std::nullopt;
-  std::string page = "docs/rules/" + std::string(code) + ".md";
-  std::string tag = page.starts_with("spec/") ? "spec-v" + std::string(rules::convention_version)
-                                              : "v" + std::string(rules::program_version);
-  return std::string(build_info::repository_url) + "/blob/" + tag + "/" + page;
+  return rules::rule_doc_url("docs/rules/" + std::string(code) + ".md");
 }
 
 Diagnostic make_diagnostic(std::string code, std::string message, std::string filename, std::string_view text,
@@ -73,7 +71,8 @@ Diagnostic make_diagnostic(std::string code, std::string message, std::string fi
   return d;
 }
 
-RelatedLocation make_related(std::string filename, std::string_view text, ByteRange range, std::string message) {
+RelatedLocation make_related(std::string filename, std::string_view text, ByteRange range,
+                             std::string message) {
   RelatedLocation r;
   r.filename = std::move(filename);
   r.byte_range = normalize_range(text, range);

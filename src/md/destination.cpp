@@ -58,7 +58,8 @@ bool is_unicode_space_separator(std::string_view text, std::size_t i) {
   if (n == 0) return false;
   std::string_view s = text.substr(i, n);
   // U+00A0, U+1680, U+2000..U+200A, U+202F, U+205F, U+3000
-  if (s == "\xC2\xA0" || s == "\xE1\x9A\x80" || s == "\xE2\x80\xAF" || s == "\xE2\x81\x9F" || s == "\xE3\x80\x80")
+  if (s == "\xC2\xA0" || s == "\xE1\x9A\x80" || s == "\xE2\x80\xAF" || s == "\xE2\x81\x9F" ||
+      s == "\xE3\x80\x80")
     return true;
   return n == 3 && s[0] == '\xE2' && s[1] == '\x80' && static_cast<unsigned char>(s[2]) >= 0x80 &&
          static_cast<unsigned char>(s[2]) <= 0x8A;
@@ -110,6 +111,23 @@ DestinationScan locate_destination(std::string_view text, std::uint64_t offset, 
   }
   result.destination = {offset + j, offset + k};
   return result;
+}
+
+}  // namespace tovik::md
+
+namespace tovik::md {
+
+bool is_external_destination(std::string_view destination) {
+  if (destination.starts_with("//")) return true;
+  std::size_t colon = destination.find(':');
+  if (colon == std::string_view::npos || colon == 0) return false;
+  auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (!alpha(destination[0])) return false;
+  for (std::size_t i = 1; i < colon; ++i) {
+    char c = destination[i];
+    if (!alpha(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return false;
+  }
+  return true;
 }
 
 }  // namespace tovik::md

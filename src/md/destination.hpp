@@ -19,3 +19,11 @@ struct DestinationScan {
 DestinationScan locate_destination(std::string_view text, std::uint64_t offset, bool definition);
 
 }  // namespace tovik::md
+
+namespace tovik::md {
+
+// True for a destination that leaves the workspace: it starts with "//", or it has a URI scheme
+// (an ASCII letter, then letters, digits, "+", "-" or ".", then ":"; a drive letter counts too).
+bool is_external_destination(std::string_view destination);
+
+}  // namespace tovik::md

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "md/fragment_kind.hpp"
@@ -52,6 +53,10 @@ std::span<const RuleSpec> catalogue();
 const RuleSpec* rule_spec(std::string_view code);
 // The twelve rule families (first three letters of the codes).
 std::span<const std::string_view> families();
+
+// Absolute URL of a repository file: under spec/ on the convention's tag, elsewhere on the
+// release tag.
+std::string rule_doc_url(std::string_view path);
 
 std::string_view scope_name(RuleScope scope);
 std::string_view runner_name(RuleRunner runner);

@@ -8,18 +8,26 @@
 //              so that neither this repository's Git nor a check of this repository reads the
 //              fixture's ignore and configuration files as its own
 //   cwd        optional: a directory inside the workspace to run in instead
+//   setup      optional: lines run on the workspace before the command, each one of
+//              "chmod MODE PATH" (octal) or "symlink TARGET PATH"
 //   stdout, stderr, exit
 //              the expected outputs and exit code; "{ROOT}" stands for the workspace path and
 //              "{TMP}" for the temporary directory that holds it
+//   after-files
+//              optional: the workspace after the run, one "PATH MODE" line per entry outside
+//              .git ("PATH -> TARGET" for a symbolic link); with it every regular file must hold
+//              the content of after/PATH when that exists, otherwise its content before the run
 //
 // TOVIK_UPDATE_SCENARIOS=1 rewrites the expected files from the actual run.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -89,6 +97,81 @@ RunResult run(const std::vector<std::string>& args, const fs::path& cwd, const s
   return r;
 }
 
+void apply_setup(const fs::path& root, const std::string& script) {
+  std::istringstream lines(script);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string verb, a, b;
+    words >> verb >> a >> b;
+    if (verb == "chmod") {
+      fs::permissions(root / b, static_cast<fs::perms>(std::stoul(a, nullptr, 8)), fs::perm_options::replace);
+    } else if (verb == "symlink") {
+      fs::create_symlink(a, root / b);
+    } else if (!verb.empty()) {
+      ADD_FAILURE() << "unknown setup line: " << line;
+    }
+  }
+}
+
+// Every entry under `root` except .git, sorted: "PATH MODE" or "PATH -> TARGET".
+std::string listing(const fs::path& root) {
+  std::vector<std::string> lines;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    const fs::path& path = it->path();
+    std::string rel = path.lexically_relative(root).generic_string();
+    if (rel == ".git") {
+      it.disable_recursion_pending();
+      continue;
+    }
+    auto status = fs::symlink_status(path);
+    if (fs::is_symlink(status)) {
+      lines.push_back(rel + " -> " + fs::read_symlink(path).string());
+      continue;
+    }
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.permissions()) & 07777u);
+    lines.push_back(rel + (fs::is_directory(status) ? "/ " : " ") + mode);
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string out;
+  for (const auto& line : lines) out += line + "\n";
+  return out;
+}
+
+std::string fixture_name(const fs::path& rel) {
+  std::string name = rel.filename().string();
+  if (name == "dot-gitignore") return (rel.parent_path() / ".gitignore").generic_string();
+  if (rel.extension() == ".fixture") return (rel.parent_path() / rel.stem()).generic_string();
+  return rel.generic_string();
+}
+
+// Compares the regular files of the workspace after the run with after/ or the fixture.
+void expect_files(const fs::path& dir, const fs::path& root) {
+  std::map<std::string, fs::path> before;
+  if (fs::exists(dir / "workspace")) {
+    for (const auto& entry : fs::recursive_directory_iterator(dir / "workspace")) {
+      if (entry.is_regular_file())
+        before[fixture_name(fs::relative(entry.path(), dir / "workspace"))] = entry.path();
+    }
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!fs::is_regular_file(fs::symlink_status(entry.path()))) continue;
+    std::string rel = entry.path().lexically_relative(root).generic_string();
+    if (rel.starts_with(".git/")) continue;
+    fs::path expected = dir / "after" / rel;
+    if (!fs::exists(expected)) {
+      auto it = before.find(rel);
+      if (it == before.end()) {
+        ADD_FAILURE() << "unexpected file " << rel << " in " << dir.filename();
+        continue;
+      }
+      expected = it->second;
+    }
+    EXPECT_EQ(read_text(entry.path()), read_text(expected))
+        << "content of " << rel << " in " << dir.filename();
+  }
+}
+
 class Scenario : public testing::Test {
  public:
   explicit Scenario(fs::path dir) : dir_(std::move(dir)) {}
@@ -112,6 +195,7 @@ class Scenario : public testing::Test {
     }
     for (const auto& [from, to] : renames) fs::rename(from, to);
     if (!fs::exists(dir_ / "no-git")) fs::create_directories(root / ".git");
+    if (fs::exists(dir_ / "setup")) apply_setup(root, read_text(dir_ / "setup"));
     fs::path cwd = root;
     if (fs::exists(dir_ / "cwd")) {
       std::string rel = read_text(dir_ / "cwd");
@@ -126,15 +210,22 @@ class Scenario : public testing::Test {
     std::string out = replace_all(replace_all(r.out, root.string(), "{ROOT}"), scratch.string(), "{TMP}");
     std::string err = replace_all(replace_all(r.err, root.string(), "{ROOT}"), scratch.string(), "{TMP}");
 
+    const bool check_files = fs::exists(dir_ / "after-files");
     if (std::getenv("TOVIK_UPDATE_SCENARIOS")) {
       write_text(dir_ / "stdout", out);
       write_text(dir_ / "stderr", err);
       write_text(dir_ / "exit", std::to_string(r.exit_code) + "\n");
+      if (check_files) write_text(dir_ / "after-files", listing(root));
     } else {
       EXPECT_EQ(out, read_text(dir_ / "stdout")) << "stdout of " << dir_.filename();
       EXPECT_EQ(err, read_text(dir_ / "stderr")) << "stderr of " << dir_.filename();
-      EXPECT_EQ(std::to_string(r.exit_code) + "\n", read_text(dir_ / "exit")) << "exit code of " << dir_.filename();
+      EXPECT_EQ(std::to_string(r.exit_code) + "\n", read_text(dir_ / "exit"))
+          << "exit code of " << dir_.filename();
+      if (check_files) {
+        EXPECT_EQ(listing(root), read_text(dir_ / "after-files")) << "files after " << dir_.filename();
+      }
     }
+    if (check_files) expect_files(dir_, root);
     fs::remove_all(scratch);
   }
 

@@ -1,0 +1,130 @@
+// The policy report: configurations, per-file policies (excluded files included) and errors.
+#include "commands/policy.hpp"
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "commands/analysis.hpp"
+#include "commands/output.hpp"
+#include "config/settings_json.hpp"
+#include "rules/suppression.hpp"
+
+namespace tovik::commands {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json site_json(const std::optional<config::SiteMapping>& site) {
+  Json value;
+  value["base"] = site->base;
+  value["path"] = site->path;
+  if (site->public_dir) value["public"] = *site->public_dir;
+  value["root"] = site->root;
+  return value;
+}
+
+Json string_or_null(const std::optional<std::string>& text) {
+  return text ? Json(*text) : Json(nullptr);
+}
+
+Json codes_json(const std::vector<std::string_view>& codes) {
+  Json list = Json::array();
+  for (auto code : codes) list.push_back(std::string(code));
+  return list;
+}
+
+}  // namespace
+
+CommandResult policy_command(const cli::PolicyArgs& args) {
+  auto cwd = current_directory();
+  if (auto* error = std::get_if<CommandError>(&cwd)) return *error;
+
+  AnalysisRequest request;
+  request.current_dir = std::get<std::string>(cwd);
+  request.config = args.config;
+  request.selection = {args.selection.preview, args.selection.select, args.selection.extend_select};
+  request.mode = workspace::DiscoveryMode::report;
+  auto analysis = analyze(request);
+  if (!analysis) return CommandError{analysis.error()};
+
+  // Each document's suppression records: evaluated by a rule run, or parsed without one.
+  std::map<std::string, std::vector<rules::SuppressionDeclaration>> declarations;
+  if (args.evaluate) {
+    rules::RunInput input = run_input(*analysis, request.current_dir, {});
+    rules::RunOutput run = rules::run_rules(input);
+    for (std::size_t i = 0; i < input.files.size(); ++i) {
+      declarations[input.files[i].display_path] = std::move(run.declarations[i]);
+    }
+  } else {
+    for (const auto& file : analysis->files) {
+      rules::CodeSet enabled(file.enabled_rules.begin(), file.enabled_rules.end());
+      declarations[file.display_path] = rules::policy_declarations(*file.document, enabled);
+    }
+  }
+
+  std::vector<std::pair<std::string, Json>> files;
+  for (const auto& file : analysis->files) {
+    Json entry;
+    entry["filename"] = file.display_path;
+    entry["configuration"] = file.config_name;
+    entry["kind"] = config::describe_kind(file.kind);
+    entry["domain"] = string_or_null(file.path_policy.domain);
+    if (file.path_policy.site) entry["site"] = site_json(file.path_policy.site);
+    entry["enabled_rules"] = codes_json(file.enabled_rules);
+    entry["excluded"] = nullptr;
+    Json records = Json::array();
+    for (const auto& declaration : declarations[file.display_path]) {
+      records.push_back(Json(rules::declaration_json(declaration)));
+    }
+    entry["suppressions"] = std::move(records);
+    files.emplace_back(file.display_path, std::move(entry));
+  }
+  // Excluded files are not read: their kind can come only from the configuration.
+  for (const auto& exclusion : analysis->exclusions) {
+    config::PathPolicy policy = config::path_policy(*exclusion.config, exclusion.path);
+    Json entry;
+    entry["filename"] = exclusion.display_path;
+    entry["configuration"] = exclusion.config_name;
+    entry["kind"] = config::describe_kind(config::resolve_kind(std::nullopt, policy.configured_kind));
+    entry["domain"] = string_or_null(policy.domain);
+    if (policy.site) entry["site"] = site_json(policy.site);
+    entry["enabled_rules"] = Json::array();
+    entry["excluded"] = workspace::exclusion_reason(exclusion);
+    entry["suppressions"] = Json::array();
+    files.emplace_back(exclusion.display_path, std::move(entry));
+  }
+  std::stable_sort(files.begin(), files.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+
+  Json configurations = Json::object();
+  for (const auto& [name, settings] : analysis->configurations) {
+    configurations[name] = Json(config::settings_json(settings));
+  }
+  Json file_list = Json::array();
+  for (auto& [path, entry] : files) file_list.push_back(std::move(entry));
+  Json errors = Json::array();
+  for (const auto& error : analysis->incomplete_reasons) {
+    Json e;
+    e["filename"] = error.path;
+    e["message"] = error.message;
+    errors.push_back(std::move(e));
+  }
+  Json report;
+  report["configurations"] = std::move(configurations);
+  report["files"] = std::move(file_list);
+  report["errors"] = std::move(errors);
+
+  std::string text = report.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  std::string write_error;
+  if (!write_stdout(text, write_error)) return CommandError{"Cannot write output: " + write_error};
+  for (const auto& error : analysis->incomplete_reasons)
+    print_stderr(error.path + ": " + error.message + "\n");
+  return analysis->incomplete_reasons.empty() ? 0 : 2;
+}
+
+}  // namespace tovik::commands

@@ -1,0 +1,188 @@
+// The rule run over one pass.
+#include "rules/engine.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include "config/kind.hpp"
+#include "paths/paths.hpp"
+#include "rules/catalogue.hpp"
+#include "rules/kind_rules.hpp"
+
+namespace tovik::rules {
+
+namespace {
+
+using diagnostics::Diagnostic;
+
+bool has_runner(const CodeSet& enabled, RuleRunner runner) {
+  return std::any_of(enabled.begin(), enabled.end(), [runner](std::string_view code) {
+    const RuleSpec* spec = rule_spec(code);
+    return spec && spec->runner == runner;
+  });
+}
+
+// Keeps only the diagnostics whose code is enabled: a runner that emits more is not trusted.
+void append_enabled(std::vector<Diagnostic>& out, std::vector<Diagnostic>&& found, const CodeSet& enabled) {
+  for (auto& d : found) {
+    if (enabled.count(d.code)) out.push_back(std::move(d));
+  }
+}
+
+// The more specific diagnosis wins: STL001 over an STL003 or STL004 finding of the same range.
+void deduplicate_stl001(std::vector<Diagnostic>& diagnostics) {
+  std::vector<diagnostics::ByteRange> specific;
+  for (const auto& d : diagnostics) {
+    if (d.code == "STL003" || d.code == "STL004") specific.push_back(d.byte_range);
+  }
+  if (specific.empty()) return;
+  std::erase_if(diagnostics, [&](const Diagnostic& d) {
+    return d.code == "STL001" && std::find(specific.begin(), specific.end(), d.byte_range) != specific.end();
+  });
+}
+
+CodeSet code_set(const std::vector<std::string_view>& codes) {
+  return CodeSet(codes.begin(), codes.end());
+}
+
+CodeSet all_codes() {
+  CodeSet codes;
+  for (const auto& spec : catalogue()) codes.insert(spec.code);
+  return codes;
+}
+
+bool is_cross_file(std::string_view code) {
+  const RuleSpec* spec = rule_spec(code);
+  return spec && spec->cross_file;
+}
+
+// Whether a diagnostic of an unselected file stays in the report: a cross-file finding that
+// points into a selected file, or a directory pointer at a directory the command line named.
+bool retained(const Diagnostic& d, const std::map<std::string, bool, std::less<>>& selected,
+              const RunInput& input) {
+  if (!is_cross_file(d.code)) return false;
+  for (const auto& related : d.related) {
+    auto it = selected.find(related.filename);
+    if (it != selected.end() && it->second) return true;
+  }
+  if (d.code == "PTR002") {
+    for (const auto& related : d.related) {
+      std::string dir = paths::normalize(input.root + "/" + related.filename);
+      for (const auto& in : input.input_paths) {
+        if (paths::within(dir, in)) return true;
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+RunnerOutput unfinished(const FileContext& context, RuleRunner runner) {
+  RunnerOutput out;
+  for (std::string_view code : context.enabled) {
+    const RuleSpec* spec = rule_spec(code);
+    if (spec && spec->runner == runner) out.incomplete.insert(code);
+  }
+  return out;
+}
+
+FileRuleResult run_file_rules(const RunFile& file, const RunInput& input, const Runners& runners) {
+  FileRuleResult result;
+  result.enabled = code_set(file.enabled);
+  FileContext context{file, result.enabled};
+
+  if (file.kind) {
+    if (auto d = kind_diagnostic(*file.kind, file.display_path, file.document->source);
+        d && result.enabled.count(d->code)) {
+      result.diagnostics.push_back(std::move(*d));
+    }
+  }
+  if (has_runner(result.enabled, RuleRunner::normative)) {
+    RunnerOutput out = runners.normative(context);
+    append_enabled(result.diagnostics, std::move(out.diagnostics), result.enabled);
+    result.incomplete.insert(out.incomplete.begin(), out.incomplete.end());
+  }
+  if (has_runner(result.enabled, RuleRunner::heuristic)) {
+    RunnerOutput out = runners.heuristic(context);
+    append_enabled(result.diagnostics, std::move(out.diagnostics), result.enabled);
+    result.incomplete.insert(out.incomplete.begin(), out.incomplete.end());
+  }
+  deduplicate_stl001(result.diagnostics);
+  if (result.enabled.count("LNK001")) {
+    RunnerOutput out = runners.local_links(context, input);
+    append_enabled(result.diagnostics, std::move(out.diagnostics), result.enabled);
+    for (auto& message : out.incomplete_reasons) result.incomplete_reasons.push_back(std::move(message));
+    if (out.incomplete.count("LNK001")) result.incomplete.insert("LNK001");
+  }
+  return result;
+}
+
+RunOutput run_rules(const RunInput& input, const Runners& runners) {
+  RunOutput output;
+  output.declarations.resize(input.files.size());
+
+  CrossFileOutput cross;
+  bool any_cross_file = std::any_of(input.files.begin(), input.files.end(), [](const RunFile& f) {
+    return std::any_of(f.enabled.begin(), f.enabled.end(), is_cross_file);
+  });
+  if (any_cross_file) cross = runners.cross_file(input);
+
+  std::map<std::string, std::vector<Diagnostic>, std::less<>> cross_by_file;
+  for (auto& d : cross.diagnostics) cross_by_file[d.filename].push_back(std::move(d));
+
+  std::map<std::string, bool, std::less<>> selected;
+  for (const auto& file : input.files) selected[file.display_path] = file.selected;
+
+  for (std::size_t i = 0; i < input.files.size(); ++i) {
+    const RunFile& file = input.files[i];
+    auto received = cross_by_file.find(file.display_path);
+    FileRuleResult result;
+    if (file.selected) {
+      result = run_file_rules(file, input, runners);
+    } else if (received != cross_by_file.end()) {
+      result.enabled = code_set(file.enabled);
+      result.incomplete = all_codes();
+    } else {
+      continue;
+    }
+    if (received != cross_by_file.end()) {
+      for (auto& d : received->second) result.diagnostics.push_back(std::move(d));
+    }
+    if (auto it = cross.incomplete.find(file.display_path); it != cross.incomplete.end()) {
+      result.incomplete.insert(it->second.begin(), it->second.end());
+    }
+    if (!input.index_complete) {
+      for (const auto& spec : catalogue()) {
+        if (spec.cross_file) result.incomplete.insert(spec.code);
+      }
+    }
+
+    bool generated = file.kind && file.kind->effective() == config::DocumentKind::generated;
+    if (generated) {
+      result.diagnostics.clear();
+    } else {
+      SuppressionResult evaluated =
+          evaluate_suppressions(*file.document, file.display_path, std::move(result.diagnostics),
+                                result.enabled, result.incomplete);
+      result.diagnostics = std::move(evaluated.diagnostics);
+      result.declarations = std::move(evaluated.declarations);
+    }
+
+    for (auto& d : result.diagnostics) {
+      if (file.selected || retained(d, selected, input)) output.diagnostics.push_back(std::move(d));
+    }
+    for (auto& message : result.incomplete_reasons) {
+      output.incomplete_reasons.push_back({file.display_path, std::move(message)});
+    }
+    output.declarations[i] = std::move(result.declarations);
+  }
+
+  std::sort(output.incomplete_reasons.begin(), output.incomplete_reasons.end());
+  output.incomplete_reasons.erase(
+      std::unique(output.incomplete_reasons.begin(), output.incomplete_reasons.end()),
+      output.incomplete_reasons.end());
+  return output;
+}
+
+}  // namespace tovik::rules

@@ -1,0 +1,45 @@
+// What the rule run sees of one pass: the parsed documents with their policies, the selection
+// and the explicit inputs. The runners receive views of it; none of them owns anything here.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/config.hpp"
+#include "config/kind_resolution.hpp"
+#include "md/document.hpp"
+#include "rules/suppression.hpp"
+
+namespace tovik::rules {
+
+// One indexed document of the pass.
+struct RunFile {
+  std::string path;  // absolute, normalised
+  std::string display_path;
+  bool selected = false;  // selected for checking
+  const md::Document* document = nullptr;
+  const config::KindResolution* kind = nullptr;
+  const config::Config* config = nullptr;
+  std::optional<std::string> domain;
+  std::vector<std::string_view> enabled;  // enabled codes, ascending byte order
+};
+
+struct RunInput {
+  std::string root;
+  std::vector<RunFile> files;  // index order: sorted by path
+  // The explicit paths of the command line (absolute, normalised); empty for the whole workspace.
+  std::vector<std::string> input_paths;
+  // False when the workspace index could not record every document (cross-file rules incomplete).
+  bool index_complete = true;
+};
+
+// The per-file rules' view of one checked document: the file and its enabled codes as a set.
+struct FileContext {
+  const RunFile& file;
+  const CodeSet& enabled;
+  bool enabled_code(std::string_view code) const { return enabled.count(code) != 0; }
+};
+
+}  // namespace tovik::rules
