@@ -58,15 +58,20 @@ std::optional<std::string> documentation_url(std::string_view code) {
 
 Diagnostic make_diagnostic(std::string code, std::string message, std::string filename, std::string_view text,
                            ByteRange range, std::string suggestion) {
+  return make_diagnostic(std::move(code), std::move(message), std::move(filename), text, LineTable(text),
+                         range, std::move(suggestion));
+}
+
+Diagnostic make_diagnostic(std::string code, std::string message, std::string filename, std::string_view text,
+                           const LineTable& lines, ByteRange range, std::string suggestion) {
   Diagnostic d;
   d.url = documentation_url(code);
   d.code = std::move(code);
   d.message = std::move(message);
   d.filename = std::move(filename);
   d.byte_range = normalize_range(text, range);
-  LineTable table(text);
-  d.location = table.position_of(text, d.byte_range.start);
-  d.end_location = table.position_of(text, d.byte_range.end);
+  d.location = lines.position_of(text, d.byte_range.start);
+  d.end_location = lines.position_of(text, d.byte_range.end);
   d.suggestion = std::move(suggestion);
   return d;
 }

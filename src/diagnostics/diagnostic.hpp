@@ -88,7 +88,11 @@ std::optional<std::string> documentation_url(std::string_view code);
 
 Diagnostic make_diagnostic(std::string code, std::string message, std::string filename, std::string_view text,
                            ByteRange range, std::string suggestion);
-RelatedLocation make_related(std::string filename, std::string_view text, ByteRange range, std::string message);
+// The same with the text's line table, for callers that report several findings in one text.
+Diagnostic make_diagnostic(std::string code, std::string message, std::string filename, std::string_view text,
+                           const LineTable& lines, ByteRange range, std::string suggestion);
+RelatedLocation make_related(std::string filename, std::string_view text, ByteRange range,
+                             std::string message);
 
 // Three-way comparisons of the reporting order.
 int compare(const Diagnostic& a, const Diagnostic& b);

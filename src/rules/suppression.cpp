@@ -3,6 +3,7 @@
 #include "rules/suppression.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <tuple>
 #include <utility>
 
@@ -132,11 +133,14 @@ std::optional<md::Span> standalone_allow_scope(const md::Document& document, con
     if (b.kind != md::BlockKind::html_comment || !contains(b.span, comment.span)) continue;
     if (!holder || length(b.span) <= length(blocks[*holder].span)) holder = i;
   }
-  std::optional<std::uint32_t> parent = holder ? blocks[*holder].parent : std::nullopt;
+  // Top-level blocks have no parent; the sentinel stands for that in the comparison below.
+  constexpr std::uint32_t kTopLevel = std::numeric_limits<std::uint32_t>::max();
+  const std::uint32_t parent = holder ? blocks[*holder].parent.value_or(kTopLevel) : kTopLevel;
   std::optional<std::uint32_t> target;
   for (std::uint32_t i = 0; i < blocks.size(); ++i) {
     const md::Block& b = blocks[i];
-    if (b.parent != parent || b.kind == md::BlockKind::html_comment || b.span.start < comment.span.end)
+    if (b.parent.value_or(kTopLevel) != parent || b.kind == md::BlockKind::html_comment ||
+        b.span.start < comment.span.end)
       continue;
     // Blocks come in pre-order, so of two blocks with the same start the first is the outermost.
     if (!target || b.span.start < blocks[*target].span.start) target = i;
@@ -262,11 +266,26 @@ void record_hit(CodeState& state) {
   }
 }
 
-diagnostics::Diagnostic unused_code_diagnostic(const md::Document& document, const std::string& filename,
+// The file's line table, built on the first finding: most files have no suppression finding.
+class LazyLines {
+ public:
+  explicit LazyLines(std::string_view text) : text_(text) {}
+  const diagnostics::LineTable& get() {
+    if (!table_) table_.emplace(text_);
+    return *table_;
+  }
+
+ private:
+  std::string_view text_;
+  std::optional<diagnostics::LineTable> table_;
+};
+
+diagnostics::Diagnostic unused_code_diagnostic(const md::Document& document, LazyLines& lines,
+                                               const std::string& filename,
                                                const SuppressionDeclaration& decl, const std::string& code) {
   auto d = diagnostics::make_diagnostic(
       std::string(kSup002), "Suppression for " + code + " did not suppress any diagnostic.", filename,
-      document.source, {decl.span.start, decl.span.end},
+      document.source, lines.get(), {decl.span.start, decl.span.end},
       "Remove " + code + " from the declaration, or remove the comment if it lists no other rules.");
   d.unused_code = code;
   return d;
@@ -314,13 +333,14 @@ SuppressionResult evaluate_suppressions(const md::Document& document, const std:
   SuppressionResult result;
   std::vector<SuppressionDeclaration>& decls = result.declarations;
   decls = parse_declarations(document, enabled, incomplete);
+  LazyLines lines(document.source);
 
   if (enabled.contains(kSup001)) {
     for (const SuppressionDeclaration& decl : decls) {
       if (!decl.error) continue;
       diagnostics.push_back(
           diagnostics::make_diagnostic(std::string(kSup001), "Invalid suppression: " + *decl.error, filename,
-                                       document.source, {decl.span.start, decl.span.end},
+                                       document.source, lines.get(), {decl.span.start, decl.span.end},
                                        "Use `<!-- tovik: allow CODE -- reason -->` before a block or inside "
                                        "a paragraph, list item, or table cell; "
                                        "put `allow-file` before the first content block."));
@@ -340,7 +360,7 @@ SuppressionResult evaluate_suppressions(const md::Document& document, const std:
     for (std::size_t i = 0; i < decls.size(); ++i) {
       for (const auto& [code, state] : decls[i].states) {
         if (state.state != SuppressionState::stale || code == kSup002) continue;
-        auto d = unused_code_diagnostic(document, filename, decls[i], code);
+        auto d = unused_code_diagnostic(document, lines, filename, decls[i], code);
         if (auto winner = find_winner(decls, sup002, d.byte_range.start, i)) {
           record_hit(decls[*winner].states.at(sup002));
         } else {
@@ -352,7 +372,7 @@ SuppressionResult evaluate_suppressions(const md::Document& document, const std:
       if (decl.error) continue;
       auto it = decl.states.find(sup002);
       if (it == decl.states.end() || it->second.state != SuppressionState::stale) continue;
-      result.diagnostics.push_back(unused_code_diagnostic(document, filename, decl, sup002));
+      result.diagnostics.push_back(unused_code_diagnostic(document, lines, filename, decl, sup002));
     }
   }
 
