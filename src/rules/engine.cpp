@@ -90,7 +90,7 @@ RunnerOutput unfinished(const FileContext& context, RuleRunner runner) {
 FileRuleResult run_file_rules(const RunFile& file, const RunInput& input, const Runners& runners) {
   FileRuleResult result;
   result.enabled = code_set(file.enabled);
-  FileContext context{file, result.enabled};
+  FileContext context{file, result.enabled, input};
 
   if (file.kind) {
     if (auto d = kind_diagnostic(*file.kind, file.display_path, file.document->source);

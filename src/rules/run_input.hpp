@@ -35,10 +35,12 @@ struct RunInput {
   bool index_complete = true;
 };
 
-// The per-file rules' view of one checked document: the file and its enabled codes as a set.
+// The per-file rules' view of one checked document: the file, its enabled codes as a set, and
+// the whole run (workspace root, other documents).
 struct FileContext {
   const RunFile& file;
   const CodeSet& enabled;
+  const RunInput& input;
   bool enabled_code(std::string_view code) const { return enabled.count(code) != 0; }
 };
 

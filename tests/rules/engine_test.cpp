@@ -281,8 +281,9 @@ namespace {
 // A runner that cannot decide leaves its codes incomplete, so no suppression of them is unused.
 TEST(Unfinished, MarksOnlyTheRunnersEnabledCodes) {
   RunFile file;
+  RunInput input;
   CodeSet enabled{"KND001", "LNK001", "STL001", "STL002", "VOX001"};
-  FileContext context{file, enabled};
+  FileContext context{file, enabled, input};
   EXPECT_EQ(unfinished(context, RuleRunner::normative).incomplete, (CodeSet{"STL001", "VOX001"}));
   EXPECT_EQ(unfinished(context, RuleRunner::local_links).incomplete, (CodeSet{"LNK001"}));
   EXPECT_TRUE(unfinished(context, RuleRunner::cross_file).incomplete.empty());

@@ -9,7 +9,7 @@ CrossFileOutput run_cross_file(const RunInput& input) {
   CrossFileOutput out;
   for (const auto& file : input.files) {
     CodeSet enabled(file.enabled.begin(), file.enabled.end());
-    RunnerOutput unfinished_file = unfinished(FileContext{file, enabled}, RuleRunner::cross_file);
+    RunnerOutput unfinished_file = unfinished(FileContext{file, enabled, input}, RuleRunner::cross_file);
     if (!unfinished_file.incomplete.empty())
       out.incomplete[file.display_path] = std::move(unfinished_file.incomplete);
   }
