@@ -3,6 +3,8 @@
 
 #include "cli/args.hpp"
 #include "commands/check.hpp"
+#include "commands/hook.hpp"
+#include "commands/init.hpp"
 #include "commands/parse.hpp"
 #include "commands/policy.hpp"
 #include "commands/print_error.hpp"
@@ -21,9 +23,9 @@ commands::CommandResult dispatch(const cli::Command& command) {
       return commands::unavailable_command("index");
     }
     commands::CommandResult operator()(const cli::RuleArgs& args) { return commands::rule_command(args); }
-    commands::CommandResult operator()(const cli::InitArgs&) { return commands::unavailable_command("init"); }
-    commands::CommandResult operator()(const cli::ClaudeCodeArgs&) {
-      return commands::unavailable_command("hook claude-code");
+    commands::CommandResult operator()(const cli::InitArgs& args) { return commands::init_command(args); }
+    commands::CommandResult operator()(const cli::ClaudeCodeArgs& args) {
+      return commands::claude_code_hook_command(args);
     }
     commands::CommandResult operator()(const cli::ParseArgs& args) { return commands::parse_command(args); }
   };

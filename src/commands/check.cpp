@@ -13,6 +13,9 @@
 #include "commands/fix_writer.hpp"
 #include "commands/output.hpp"
 #include "commands/print_error.hpp"
+#include "diagnostics/outputs/github.hpp"
+#include "diagnostics/outputs/json.hpp"
+#include "diagnostics/outputs/sarif.hpp"
 #include "diagnostics/outputs/text.hpp"
 #include "paths/paths.hpp"
 #include "rules/engine.hpp"
@@ -95,11 +98,11 @@ Result<std::string> render(const CheckReport& report, cli::OutputFormat format) 
     case cli::OutputFormat::concise:
       return diagnostics::render_concise(report.diagnostics);
     case cli::OutputFormat::json:
-      return Error{"The json output format is not available in this build."};
+      return diagnostics::render_json(report.diagnostics);
     case cli::OutputFormat::sarif:
-      return Error{"The sarif output format is not available in this build."};
+      return diagnostics::render_sarif(report.diagnostics);
     case cli::OutputFormat::github:
-      return Error{"The github output format is not available in this build."};
+      return diagnostics::render_github(report.diagnostics, report.workspace_root);
   }
   return Error{"unknown output format"};
 }
@@ -121,6 +124,34 @@ std::map<std::string, std::size_t> rule_counts(const CheckReport& report) {
   std::map<std::string, std::size_t> counts;
   for (const auto& d : report.diagnostics) ++counts[d.code];
   return counts;
+}
+
+// The output with `--statistics`: json becomes {"diagnostics", "statistics"} in tree shape, the
+// SARIF run's properties hold only the statistics, the text formats append the statistics text,
+// and github is unchanged (its statistics go to standard error).
+Result<std::string> render_with_statistics(const CheckReport& report, cli::OutputFormat format) {
+  switch (format) {
+    case cli::OutputFormat::json: {
+      nlohmann::json value = nlohmann::json::object();
+      value["diagnostics"] = diagnostics::diagnostics_tree_json(report.diagnostics);
+      value["statistics"] = statistics(report);
+      return diagnostics::print_json_document(value);
+    }
+    case cli::OutputFormat::sarif: {
+      nlohmann::json log = diagnostics::sarif_log(report.diagnostics);
+      log["runs"][0]["properties"] = nlohmann::json{{"statistics", statistics(report)}};
+      return diagnostics::print_json_document(log);
+    }
+    case cli::OutputFormat::text:
+    case cli::OutputFormat::concise: {
+      auto rendered = render(report, format);
+      if (!rendered) return rendered;
+      return *rendered + statistics_text(report);
+    }
+    case cli::OutputFormat::github:
+      break;
+  }
+  return render(report, format);
 }
 
 bool has_safe_edits(const CheckReport& report) {
@@ -214,10 +245,10 @@ CommandResult check_command(const cli::CheckArgs& args) {
   }
 
   const bool github = args.output_format == cli::OutputFormat::github;
-  auto rendered = render(report, args.output_format);
+  auto rendered = args.statistics ? render_with_statistics(report, args.output_format)
+                                  : render(report, args.output_format);
   if (!rendered) return CommandError{rendered.error()};
   std::string output = std::move(*rendered);
-  if (args.statistics && !github) output += statistics_text(report);
 
   std::string write_error;
   if (!write_stdout(output, write_error)) return CommandError{"Cannot write output: " + write_error};

@@ -1,7 +1,7 @@
 // End-to-end scenarios: each directory under scenarios/ is one run of the real binary.
 //
 //   args       the command-line arguments after "tovik", one per line
-//   stdin      optional: what the command reads on standard input
+//   stdin      optional: what the command reads on standard input ("{ROOT}" is replaced as in args)
 //   workspace/ optional: files copied into a fresh temporary directory, the run's working
 //              directory; a ".git" directory is created there unless the file "no-git" exists.
 //              Files named "dot-gitignore" become ".gitignore", and "NAME.fixture" becomes "NAME",
@@ -205,6 +205,7 @@ class Scenario : public testing::Test {
     }
     std::string input = fs::exists(dir_ / "stdin") ? read_text(dir_ / "stdin") : "";
     for (auto& a : args) a = replace_all(a, "{ROOT}", root.string());
+    input = replace_all(input, "{ROOT}", root.string());
 
     RunResult r = run(args, cwd, input, scratch);
     std::string out = replace_all(replace_all(r.out, root.string(), "{ROOT}"), scratch.string(), "{TMP}");

@@ -1,0 +1,28 @@
+// The `sarif` output: a SARIF 2.1.0 log with one run, its rule list and one result per finding.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "diagnostics/diagnostic.hpp"
+#include "support/result.hpp"
+
+namespace tovik::diagnostics {
+
+inline constexpr std::string_view sarif_schema_uri = "https://json.schemastore.org/sarif-2.1.0.json";
+
+// The log as a value tree; `properties` of the run holds the convention version.
+nlohmann::json sarif_log(const std::vector<Diagnostic>& diagnostics);
+Result<std::string> render_sarif(const std::vector<Diagnostic>& diagnostics);
+
+// The message, then "\nSuggestion: ..." when there is one, then "\nHelp: URL" when there is a URL.
+std::string result_text(const Diagnostic& d);
+
+// A file path as a URI reference: relative paths stay relative, absolute ones get a file:
+// scheme, and every byte outside the unreserved set is percent-encoded.
+std::string artifact_uri(std::string_view path);
+
+}  // namespace tovik::diagnostics
