@@ -4,12 +4,12 @@
 #include "cli/args.hpp"
 #include "commands/check.hpp"
 #include "commands/hook.hpp"
+#include "commands/index.hpp"
 #include "commands/init.hpp"
 #include "commands/parse.hpp"
 #include "commands/policy.hpp"
 #include "commands/print_error.hpp"
 #include "commands/rule.hpp"
-#include "commands/unavailable.hpp"
 
 namespace {
 
@@ -19,9 +19,7 @@ commands::CommandResult dispatch(const cli::Command& command) {
   struct Visitor {
     commands::CommandResult operator()(const cli::CheckArgs& args) { return commands::check_command(args); }
     commands::CommandResult operator()(const cli::PolicyArgs& args) { return commands::policy_command(args); }
-    commands::CommandResult operator()(const cli::IndexArgs&) {
-      return commands::unavailable_command("index");
-    }
+    commands::CommandResult operator()(const cli::IndexArgs& args) { return commands::index_command(args); }
     commands::CommandResult operator()(const cli::RuleArgs& args) { return commands::rule_command(args); }
     commands::CommandResult operator()(const cli::InitArgs& args) { return commands::init_command(args); }
     commands::CommandResult operator()(const cli::ClaudeCodeArgs& args) {

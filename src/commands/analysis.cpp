@@ -1,21 +1,41 @@
-// The workspace analysis: stages one to three of every pass.
+// The workspace analysis: stages one to four of every pass.
 #include "commands/analysis.hpp"
 
 #include <algorithm>
 
-#include "md/convert.hpp"
+#include "cache/parse_cache.hpp"
 #include "paths/paths.hpp"
 
 namespace tovik::commands {
 
 namespace {
 
-ParseFunction document_parser() {
-  return [](std::string text) -> std::variant<DocumentPtr, std::string> {
-    auto doc = md::parse_document(std::move(text));
-    if (!doc) return doc.error();
-    return std::make_shared<const md::Document>(std::move(*doc));
-  };
+index::IndexedDocument indexed_document(const AnalyzedFile& file, const std::string& root) {
+  index::IndexedDocument doc;
+  doc.path = paths::relative_to(file.path, root).value_or(file.display_path);
+  doc.display_path = file.display_path;
+  doc.kind = file.kind.effective();
+  doc.domain = file.path_policy.domain.value_or("");
+  doc.language = file.document->language;
+  const auto& frontmatter = file.document->frontmatter;
+  doc.canonical = frontmatter && frontmatter->errors.empty() && frontmatter->canonical.value_or(false);
+  doc.document = file.document;
+  if (file.path_policy.site) doc.site = index::resolve_site(*file.path_policy.site, file.config->base_dir);
+  return doc;
+}
+
+// The index holds every parsed document; it is complete when discovery kept every included
+// file and each of them parsed.
+std::shared_ptr<const index::WorkspaceIndex> build_index(const Analysis& analysis, workspace::Workspace& ws,
+                                                         bool all_parsed) {
+  auto built = std::make_shared<index::WorkspaceIndex>();
+  built->root = analysis.root;
+  built->complete = ws.complete && all_parsed;
+  built->inventory = std::move(ws.inventory);
+  built->documents.reserve(analysis.files.size());
+  for (const auto& file : analysis.files) built->documents.push_back(indexed_document(file, analysis.root));
+  index::finish_index(*built);
+  return built;
 }
 
 }  // namespace
@@ -43,12 +63,15 @@ Result<Analysis> analyze(const AnalysisRequest& request) {
   std::vector<ParseInput> inputs;
   inputs.reserve(ws.documents.size());
   for (const auto& doc : ws.documents) inputs.push_back({doc.path, doc.stdin_text});
-  std::vector<ParseResult> parsed = parse_inputs(inputs, document_parser());
+  cache::ParseCache cache(cache::cache_directory(ws.root), !request.no_cache);
+  std::vector<ParseResult> parsed = parse_inputs(inputs, cached_parser(cache));
 
+  bool all_parsed = true;
   for (std::size_t i = 0; i < ws.documents.size(); ++i) {
     auto& doc = ws.documents[i];
     if (auto* error = std::get_if<std::string>(&parsed[i])) {
       analysis.incomplete_reasons.push_back({doc.display_path, *error});
+      all_parsed = false;
       continue;
     }
     AnalyzedFile file;
@@ -65,6 +88,7 @@ Result<Analysis> analyze(const AnalysisRequest& request) {
     file.enabled_rules = config::enabled_rules(*file.config, file.path, selection, file.kind.effective());
     analysis.files.push_back(std::move(file));
   }
+  analysis.index = build_index(analysis, ws, all_parsed);
   std::sort(analysis.incomplete_reasons.begin(), analysis.incomplete_reasons.end());
   analysis.incomplete_reasons.erase(
       std::unique(analysis.incomplete_reasons.begin(), analysis.incomplete_reasons.end()),
@@ -76,6 +100,8 @@ rules::RunInput run_input(const Analysis& analysis, const std::string& current_d
                           const std::vector<std::string>& paths) {
   rules::RunInput input;
   input.root = analysis.root;
+  input.index = analysis.index.get();
+  if (analysis.index) input.index_complete = analysis.index->complete;
   for (const auto& path : paths) {
     input.input_paths.push_back(paths::normalize(path.starts_with('/') ? path : current_dir + "/" + path));
   }

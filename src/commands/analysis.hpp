@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "commands/parse_inputs.hpp"
 #include "config/kind_resolution.hpp"
 #include "config/policy.hpp"
+#include "index/workspace_index.hpp"
 #include "rules/engine.hpp"
 #include "workspace/discover.hpp"
 
@@ -47,13 +49,16 @@ struct Analysis {
   std::vector<workspace::PathMessage> notes;
   std::vector<workspace::Exclusion> exclusions;
   std::map<std::string, config::Settings> configurations;
+  // Every parsed document with the walk's inventory; shares the documents of `files`.
+  std::shared_ptr<const index::WorkspaceIndex> index;
 };
 
-// Discovery, parsing and policy. Fails only where discovery does (selectors, configuration).
+// Discovery, parsing, policy and the workspace index. Fails only where discovery does (selectors,
+// configuration).
 Result<Analysis> analyze(const AnalysisRequest& request);
 
-// The rule run's view of an analysis. `paths` are the command line's explicit paths, as given;
-// the views point into `analysis`, which must outlive the result.
+// The rule run's view of an analysis (its index included). `paths` are the command line's
+// explicit paths, as given; the views point into `analysis`, which must outlive the result.
 rules::RunInput run_input(const Analysis& analysis, const std::string& current_dir,
                           const std::vector<std::string>& paths);
 

@@ -182,6 +182,8 @@ CommandResult claude_code_hook_command(const cli::ClaudeCodeArgs& args) {
   request.preview = args.selection.preview;
   request.select = args.selection.select;
   request.extend_select = args.selection.extend_select;
+  // An editor hook never writes to disk, and that includes the parse cache: one file parses fast.
+  request.no_cache = true;
 
   std::optional<Result<CheckReport>> pass;
   try {

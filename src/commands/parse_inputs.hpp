@@ -11,6 +11,10 @@
 
 #include "md/document.hpp"
 
+namespace tovik::cache {
+class ParseCache;
+}
+
 namespace tovik::commands {
 
 struct ParseInput {
@@ -25,13 +29,28 @@ using ParseResult = std::variant<DocumentPtr, std::string>;
 // Turns a text into a document; the error is the conversion's message.
 using ParseFunction = std::function<std::variant<DocumentPtr, std::string>(std::string text)>;
 
+// Parses through the pass's parse cache, which must outlive the returned function.
+ParseFunction cached_parser(cache::ParseCache& cache);
+
 // One result per input, in input order. Never fails as a whole.
 std::vector<ParseResult> parse_inputs(const std::vector<ParseInput>& inputs, const ParseFunction& parse);
+// The same with a given number of usable processors instead of the machine's.
+std::vector<ParseResult> parse_inputs(const std::vector<ParseInput>& inputs, const ParseFunction& parse,
+                                      std::size_t processors);
 
-// The chunk sizes the inputs are cut into for `workers` threads; one chunk means sequential.
-std::vector<std::size_t> chunk_sizes(std::size_t inputs, std::size_t workers);
+// The chunk sizes the inputs are cut into for `processors` usable processors (at most 4 workers,
+// none below 32 inputs); one chunk means sequential.
+std::vector<std::size_t> chunk_sizes(std::size_t inputs, std::size_t processors);
 
 // How many threads can usefully run for this process (affinity mask and CPU quota), or 1.
 std::size_t usable_processors();
+
+// A file's whole text, or nothing when it cannot be read.
+using ReadText = std::function<std::optional<std::string>(const std::string& path)>;
+
+// The processors allowed by the CPU quota of this process's control group, rounded up: the
+// tightest quota of the group and its ancestors, under cgroup v2 ("cpu.max") and v1 ("cpu.cfs_*"
+// of the cpu controller). Nothing when no quota applies. `read` supplies /proc and /sys files.
+std::optional<std::size_t> cgroup_cpu_quota(const ReadText& read);
 
 }  // namespace tovik::commands

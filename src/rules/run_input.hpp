@@ -9,6 +9,7 @@
 
 #include "config/config.hpp"
 #include "config/kind_resolution.hpp"
+#include "index/workspace_index.hpp"
 #include "md/document.hpp"
 #include "rules/suppression.hpp"
 
@@ -33,6 +34,9 @@ struct RunInput {
   std::vector<std::string> input_paths;
   // False when the workspace index could not record every document (cross-file rules incomplete).
   bool index_complete = true;
+  // The workspace index of the pass (link resolution); null where a caller has none, and then
+  // the link rules cannot complete.
+  const index::WorkspaceIndex* index = nullptr;
 };
 
 // The per-file rules' view of one checked document: the file, its enabled codes as a set, and

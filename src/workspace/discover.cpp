@@ -112,11 +112,15 @@ class Discovery {
   }
 
   void walk() {
-    WalkResult walked = walk_markdown(ws_.root, ws_.root, WalkOptions{});
+    WalkOptions options;
+    options.record_inventory = true;
+    WalkResult walked = walk_markdown(ws_.root, ws_.root, options);
+    out_.inventory = std::move(walked.inventory);
     for (const WalkProblem& problem : walked.problems) {
       if (problem.ignore_rules) {
         incomplete(problem.path, "Cannot fully apply ignore rules: " + problem.message);
       } else {
+        out_.complete = false;
         std::string where = problem.path == ws_.root ? problem.path : display(problem.path);
         incomplete("", "Cannot finish workspace discovery: " + where + ": " + problem.message);
       }
@@ -148,7 +152,10 @@ class Discovery {
     std::string config_name;
     for (const std::string& file : files_) {
       bool selected = is_selected(file);
-      if (request_.mode == DiscoveryMode::parse && !selected) continue;
+      if (request_.mode == DiscoveryMode::parse && !selected) {
+        out_.complete = false;
+        continue;
+      }
 
       std::string dir = directory_of(file);
       if (dir_config == nullptr || dir != last_dir) {
@@ -156,6 +163,7 @@ class Discovery {
         last_dir = dir;
       }
       if (!dir_config->ok()) {
+        out_.complete = false;
         if (selected || report_mode) {
           incomplete(file, dir_config->error());
         } else {
@@ -224,7 +232,9 @@ class Discovery {
     bool keep = request_.mode == DiscoveryMode::report || !explicit_inputs() ||
                 (request_.mode == DiscoveryMode::check && needs_context_);
     if (!keep) {
+      std::size_t before = out_.documents.size();
       std::erase_if(out_.documents, [](const WorkspaceDocument& d) { return !d.selected; });
+      if (out_.documents.size() != before) out_.complete = false;
       return;
     }
     for (Problem& problem : context_problems_) problems_.push_back(std::move(problem));

@@ -17,6 +17,7 @@
 #include "config/policy.hpp"
 #include "config/settings.hpp"
 #include "support/result.hpp"
+#include "workspace/inventory.hpp"
 
 namespace tovik::workspace {
 
@@ -75,6 +76,12 @@ struct Workspace {
   // Configuration display name to its effective settings: the root configuration and every
   // configuration that governs a collected file.
   std::map<std::string, config::Settings> configurations;
+  // Every entry the walk found below the root, for link resolution.
+  Inventory inventory;
+  // True when `documents` holds every included Markdown file of the workspace: false when the
+  // walk failed somewhere, a file's configuration could not be loaded, or unselected files were
+  // left out (parse mode, or check mode without cross-file rules).
+  bool complete = true;
 };
 
 // Why an excluded file is not checked: "`exclude` in {} matches it" or "`include` in {} does not

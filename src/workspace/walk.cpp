@@ -15,11 +15,10 @@ namespace tovik::workspace {
 
 namespace {
 
-enum class Kind : unsigned char { file, directory, skip };
-
 struct Entry {
   std::string name;
-  Kind kind;
+  EntryType type;
+  bool reserved;  // .git or .tovik_cache: recorded, never walked
 };
 
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
@@ -38,12 +37,13 @@ class Walker {
  public:
   explicit Walker(const WalkOptions& options) : options_(options) {}
 
-  // `rel` is `dir` relative to the root ("" for the root itself).
-  void walk(const std::string& dir, const std::string& rel) {
-    if (done_) return;
+  // `rel` is `dir` relative to the root ("" for the root itself). False when `dir` could not be
+  // listed.
+  bool walk(const std::string& dir, const std::string& rel) {
+    if (done_) return true;
     std::vector<Entry> entries;
     Listing listing;
-    if (!list(dir, entries, listing)) return;
+    if (!list(dir, entries, listing)) return false;
     if (!listing.config_name) result_.config_free_dirs.insert(dir);
 
     bool pushed = false;
@@ -58,28 +58,38 @@ class Walker {
 
     // Visiting each directory's entries in byte order of their names gives path order overall.
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    std::vector<InventoryEntry>& inventory = result_.inventory.entries;
     for (const Entry& entry : entries) {
       if (done_) break;
       std::string entry_rel = rel.empty() ? entry.name : rel + "/" + entry.name;
-      bool is_dir = entry.kind == Kind::directory;
+      bool is_dir = entry.type == EntryType::directory;
+      // Entries are recorded before their subtree, which keeps the inventory in path order.
+      std::size_t recorded = inventory.size();
+      if (options_.record_inventory)
+        inventory.push_back({entry_rel, entry.type, !(entry.reserved && is_dir)});
+      if (entry.reserved || entry.type == EntryType::other) continue;
       if (!is_dir && !is_markdown_path(entry.name)) continue;
-      if (options_.apply_gitignore && ignores_.ignored(entry_rel, is_dir)) continue;
+      if (options_.apply_gitignore && ignores_.ignored(entry_rel, is_dir)) {
+        if (options_.record_inventory && is_dir) inventory[recorded].walked = false;
+        continue;
+      }
       std::string path = paths::join(dir, entry.name);
       if (is_dir) {
-        walk(path, entry_rel);
+        if (!walk(path, entry_rel) && options_.record_inventory) inventory[recorded].walked = false;
       } else {
         result_.files.push_back(std::move(path));
         if (options_.stop_at_first) done_ = true;
       }
     }
     if (pushed) ignores_.pop();
+    return true;
   }
 
   WalkResult take() { return std::move(result_); }
 
  private:
-  // Reads the directory's entries, keeping only regular files and directories (not through
-  // symbolic links) and skipping .git and .tovik_cache.
+  // Reads the directory's entries with their types (not through symbolic links). .git and
+  // .tovik_cache are kept only when the inventory is recorded, marked as reserved.
   struct Listing {
     bool gitignore = false;    // an entry named .gitignore
     bool config_name = false;  // an entry named like a configuration file
@@ -99,11 +109,12 @@ class Walker {
         break;
       }
       std::string_view name = d->d_name;
-      if (name == "." || name == ".." || name == ".git" || name == ".tovik_cache") continue;
+      if (name == "." || name == "..") continue;
+      bool reserved = name == ".git" || name == ".tovik_cache";
+      if (reserved && !options_.record_inventory) continue;
       if (name == ".gitignore") listing.gitignore = true;
       if (name == ".tovik.toml" || name == "tovik.toml" || name == "pyproject.toml")
         listing.config_name = true;
-      Kind kind = Kind::skip;
       unsigned char type = d->d_type;
       if (type == DT_UNKNOWN) {
         struct stat st {};
@@ -112,9 +123,12 @@ class Walker {
           type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_LNK;
         }
       }
-      if (type == DT_REG) kind = Kind::file;
-      if (type == DT_DIR) kind = Kind::directory;
-      if (kind != Kind::skip) entries.push_back({std::string(name), kind});
+      EntryType kind = type == DT_REG   ? EntryType::file
+                       : type == DT_DIR ? EntryType::directory
+                                        : EntryType::other;
+      // Without an inventory only files and directories matter.
+      if (kind == EntryType::other && !options_.record_inventory) continue;
+      entries.push_back({std::string(name), kind, reserved});
     }
     ::closedir(stream);
     return true;
@@ -139,8 +153,10 @@ bool is_markdown_path(std::string_view path) {
 
 WalkResult walk_markdown(const std::string& root, const std::string& dir, const WalkOptions& options) {
   Walker walker(options);
-  walker.walk(dir, paths::relative_to(dir, root).value_or(""));
-  return walker.take();
+  bool listed = walker.walk(dir, paths::relative_to(dir, root).value_or(""));
+  WalkResult result = walker.take();
+  result.inventory.root_walked = listed && options.record_inventory;
+  return result;
 }
 
 }  // namespace tovik::workspace

@@ -7,6 +7,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "workspace/inventory.hpp"
+
 namespace tovik::workspace {
 
 // True when the last component has the extension md or markdown, ignoring ASCII case; a name
@@ -21,7 +23,8 @@ struct WalkProblem {
 
 struct WalkOptions {
   bool apply_gitignore = true;
-  bool stop_at_first = false;  // end the walk at the first Markdown file found
+  bool stop_at_first = false;     // end the walk at the first Markdown file found
+  bool record_inventory = false;  // record every entry found (WalkResult::inventory)
 };
 
 struct WalkResult {
@@ -31,6 +34,8 @@ struct WalkResult {
   // Walked directories whose listing holds no entry named like a configuration file, so looking
   // for their configuration file can be skipped.
   std::unordered_set<std::string> config_free_dirs;
+  // With WalkOptions::record_inventory: every entry listed, relative to the walk's root.
+  Inventory inventory;
 };
 
 // Walks `dir` (absolute, normalised, within `root`). .gitignore files are read from `dir` down,

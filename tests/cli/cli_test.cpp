@@ -15,7 +15,7 @@
 //              "{TMP}" for the temporary directory that holds it
 //   after-files
 //              optional: the workspace after the run, one "PATH MODE" line per entry outside
-//              .git ("PATH -> TARGET" for a symbolic link); with it every regular file must hold
+//              .git and the parse cache ("PATH -> TARGET" for a symbolic link); with it every regular file must hold
 //              the content of after/PATH when that exists, otherwise its content before the run
 //
 // TOVIK_UPDATE_SCENARIOS=1 rewrites the expected files from the actual run.
@@ -119,7 +119,7 @@ std::string listing(const fs::path& root) {
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
     const fs::path& path = it->path();
     std::string rel = path.lexically_relative(root).generic_string();
-    if (rel == ".git") {
+    if (rel == ".git" || rel == ".tovik_cache") {
       it.disable_recursion_pending();
       continue;
     }
@@ -157,7 +157,7 @@ void expect_files(const fs::path& dir, const fs::path& root) {
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     if (!fs::is_regular_file(fs::symlink_status(entry.path()))) continue;
     std::string rel = entry.path().lexically_relative(root).generic_string();
-    if (rel.starts_with(".git/")) continue;
+    if (rel.starts_with(".git/") || rel.starts_with(".tovik_cache/")) continue;
     fs::path expected = dir / "after" / rel;
     if (!fs::exists(expected)) {
       auto it = before.find(rel);

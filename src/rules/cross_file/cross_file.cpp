@@ -1,18 +1,35 @@
-// The cross-file runner (link anchors, directory pointers, duplication and ownership). This build
-// has none of its rules yet: every file's enabled cross-file codes are reported as not completed,
-// so that no suppression of them is judged unused (or removed by --fix).
+// The cross-file runner: one pass over the whole workspace. The link part (LNK002, PTR002) is
+// built; the duplication and ownership rules (DUP001-DUP003, OWN001, OWN002) are not yet, so
+// their enabled codes are reported as not completed and no suppression of them is judged unused
+// (or removed by --fix).
+#include "rules/cross_file/links.hpp"
 #include "rules/runners.hpp"
 
 namespace tovik::rules {
 
+namespace {
+
+bool is_duplication_code(std::string_view code) {
+  return code.starts_with("DUP") || code.starts_with("OWN");
+}
+
+void mark_duplication_unfinished(const RunInput& input, CrossFileOutput& out) {
+  for (const auto& file : input.files) {
+    for (std::string_view code : file.enabled) {
+      const RuleSpec* spec = rule_spec(code);
+      if (spec != nullptr && spec->runner == RuleRunner::cross_file && is_duplication_code(code)) {
+        out.incomplete[file.display_path].insert(code);
+      }
+    }
+  }
+}
+
+}  // namespace
+
 CrossFileOutput run_cross_file(const RunInput& input) {
   CrossFileOutput out;
-  for (const auto& file : input.files) {
-    CodeSet enabled(file.enabled.begin(), file.enabled.end());
-    RunnerOutput unfinished_file = unfinished(FileContext{file, enabled, input}, RuleRunner::cross_file);
-    if (!unfinished_file.incomplete.empty())
-      out.incomplete[file.display_path] = std::move(unfinished_file.incomplete);
-  }
+  cross_file::check_links(input, out);
+  mark_duplication_unfinished(input, out);
   return out;
 }
 

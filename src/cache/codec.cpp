@@ -1,0 +1,421 @@
+// Encoding and decoding of the Document's binary form. The encoder runs twice over the document,
+// once counting bytes and once writing them, so the payload is allocated once at its exact size.
+#include "cache/codec.hpp"
+
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+#include "support/utf8.hpp"
+
+namespace tovik::cache {
+
+namespace {
+
+using md::Block;
+using md::BlockKind;
+using md::Document;
+using md::Fragment;
+using md::FragmentKind;
+using md::Frontmatter;
+using md::FrontmatterError;
+using md::HtmlComment;
+using md::Identifier;
+using md::Language;
+using md::RawLink;
+using md::Section;
+using md::Sentence;
+using md::SourceSegment;
+using md::Span;
+
+// Number of values of each enumeration, in the order the binary form numbers them.
+constexpr std::uint64_t kLanguages = 3;
+constexpr std::uint64_t kBlockKinds = 14;
+constexpr std::uint64_t kFragmentKinds = 4;
+
+// ---- Encoding ----
+
+struct Counter {
+  std::size_t size = 0;
+  void put(std::uint8_t) { ++size; }
+  void put(std::string_view bytes) { size += bytes.size(); }
+};
+
+struct Writer {
+  char* at;
+  void put(std::uint8_t byte) { *at++ = static_cast<char>(byte); }
+  void put(std::string_view bytes) {
+    if (bytes.empty()) return;
+    std::memcpy(at, bytes.data(), bytes.size());
+    at += bytes.size();
+  }
+};
+
+template <typename Sink>
+class Encoder {
+ public:
+  explicit Encoder(Sink& sink) : sink_(sink) {}
+
+  // False when a string is not valid UTF-8 (checked while counting only).
+  bool utf8_ok() const { return utf8_ok_; }
+
+  void document(const Document& doc) {
+    string(doc.source);
+    optional(doc.frontmatter, [&](const Frontmatter& f) { frontmatter(f); });
+    list(doc.sections, [&](const Section& s) { section(s); });
+    list(doc.blocks, [&](const Block& b) { block(b); });
+    list(doc.sentences, [&](const Sentence& s) { sentence(s); });
+    list(doc.links, [&](const RawLink& l) { link(l); });
+    list(doc.comments, [&](const HtmlComment& c) {
+      span(c.span);
+      string(c.content);
+    });
+    list(doc.identifiers, [&](const Identifier& id) {
+      string(id.text);
+      span(id.span);
+      uint(id.block);
+      uint(id.section);
+    });
+    uint(static_cast<std::uint64_t>(doc.language));
+  }
+
+ private:
+  void uint(std::uint64_t value) {
+    if (value <= 250) {
+      sink_.put(static_cast<std::uint8_t>(value));
+      return;
+    }
+    int width = 8;
+    if (value <= 0xFFFF) {
+      sink_.put(kVarint16);
+      width = 2;
+    } else if (value <= 0xFFFFFFFF) {
+      sink_.put(kVarint32);
+      width = 4;
+    } else {
+      sink_.put(kVarint64);
+    }
+    for (int i = 0; i < width; ++i) sink_.put(static_cast<std::uint8_t>(value >> (8 * i)));
+  }
+
+  void boolean(bool value) { sink_.put(value ? 1 : 0); }
+
+  void string(std::string_view text) {
+    if constexpr (std::is_same_v<Sink, Counter>) {
+      if (!utf8::is_valid(text)) utf8_ok_ = false;
+    }
+    uint(text.size());
+    sink_.put(text);
+  }
+
+  void span(const Span& s) {
+    uint(s.start);
+    uint(s.end);
+  }
+
+  template <typename T, typename F>
+  void optional(const std::optional<T>& value, F&& write) {
+    if (!value) {
+      sink_.put(0);
+      return;
+    }
+    sink_.put(1);
+    write(*value);
+  }
+  void optional(const std::optional<std::string>& value) {
+    optional(value, [&](const std::string& s) { string(s); });
+  }
+  void optional(const std::optional<bool>& value) {
+    optional(value, [&](bool b) { boolean(b); });
+  }
+  void optional(const std::optional<std::uint32_t>& value) {
+    optional(value, [&](std::uint32_t v) { uint(v); });
+  }
+
+  template <typename T, typename F>
+  void list(const std::vector<T>& items, F&& write) {
+    uint(items.size());
+    for (const T& item : items) write(item);
+  }
+  void indices(const std::vector<std::uint32_t>& items) {
+    list(items, [&](std::uint32_t v) { uint(v); });
+  }
+
+  void frontmatter(const Frontmatter& f) {
+    span(f.span);
+    string(f.raw);
+    optional(f.kind);
+    optional(f.lang);
+    optional(f.canonical);
+    list(f.errors, [&](const FrontmatterError& e) {
+      string(e.message);
+      span(e.span);
+    });
+  }
+
+  void section(const Section& s) {
+    optional(s.parent);
+    indices(s.children);
+    sink_.put(s.depth);
+    optional(s.heading);
+    optional(s.heading_span, [&](const Span& hs) { span(hs); });
+    span(s.span);
+    indices(s.blocks);
+  }
+
+  void block(const Block& b) {
+    uint(static_cast<std::uint64_t>(b.kind));
+    span(b.span);
+    uint(b.section);
+    optional(b.parent);
+    indices(b.children);
+    indices(b.sentences);
+    optional(b.ordered);
+    optional(b.checked);
+    optional(b.code_language);
+  }
+
+  void sentence(const Sentence& s) {
+    span(s.span);
+    uint(s.block);
+    uint(static_cast<std::uint64_t>(s.language));
+    list(s.fragments, [&](const Fragment& f) {
+      uint(static_cast<std::uint64_t>(f.kind));
+      string(f.text);
+      span(f.span);
+      list(f.mapping, [&](const SourceSegment& seg) {
+        span(seg.text);
+        span(seg.source);
+        boolean(seg.exact);
+      });
+    });
+  }
+
+  void link(const RawLink& l) {
+    span(l.span);
+    string(l.destination);
+    span(l.destination_span);
+    optional(l.title);
+    optional(l.reference);
+    boolean(l.image);
+  }
+
+  Sink& sink_;
+  bool utf8_ok_ = true;
+};
+
+// ---- Decoding ----
+
+// The fewest bytes one element of each list can take; a count is rejected when even elements of
+// this size would not fit in the bytes left, which bounds every allocation by the payload size.
+constexpr std::size_t kMinIndex = 1;
+constexpr std::size_t kMinFrontmatterError = 3;  // empty message, span
+constexpr std::size_t kMinSection = 8;     // parent, children, depth, heading, heading span, span, blocks
+constexpr std::size_t kMinBlock = 10;      // kind, span, section, parent, 2 lists, 3 optionals
+constexpr std::size_t kMinSentence = 5;    // span, block, language, fragments
+constexpr std::size_t kMinFragment = 5;    // kind, text, span, mapping
+constexpr std::size_t kMinSegment = 5;     // two spans, exact
+constexpr std::size_t kMinLink = 8;        // span, destination, span, title, reference, image
+constexpr std::size_t kMinComment = 3;     // span, content
+constexpr std::size_t kMinIdentifier = 5;  // text, span, block, section
+
+class Decoder {
+ public:
+  explicit Decoder(std::string_view in) : in_(in) {}
+
+  const std::string& error() const { return error_; }
+
+  bool document(Document& doc) {
+    return string(doc.source) && optional(doc.frontmatter, [&](Frontmatter& f) { return frontmatter(f); }) &&
+           list(doc.sections, kMinSection, [&](Section& s) { return section(s); }) &&
+           list(doc.blocks, kMinBlock, [&](Block& b) { return block(b); }) &&
+           list(doc.sentences, kMinSentence, [&](Sentence& s) { return sentence(s); }) &&
+           list(doc.links, kMinLink, [&](RawLink& l) { return link(l); }) &&
+           list(doc.comments, kMinComment,
+                [&](HtmlComment& c) { return span(c.span) && string(c.content); }) &&
+           list(doc.identifiers, kMinIdentifier,
+                [&](Identifier& id) {
+                  return string(id.text) && span(id.span) && index(id.block) && index(id.section);
+                }) &&
+           enumeration(doc.language, kLanguages) && at_end();
+  }
+
+ private:
+  std::size_t remaining() const { return in_.size() - pos_; }
+
+  bool fail(const char* what) {
+    if (error_.empty()) error_ = std::string(what) + " at byte " + std::to_string(pos_);
+    return false;
+  }
+
+  bool at_end() { return remaining() == 0 || fail("bytes left over"); }
+
+  bool byte(std::uint8_t& out) {
+    if (remaining() < 1) return fail("truncated");
+    out = static_cast<std::uint8_t>(in_[pos_++]);
+    return true;
+  }
+
+  bool fixed(int width, std::uint64_t& out) {
+    if (remaining() < static_cast<std::size_t>(width)) return fail("truncated integer");
+    out = 0;
+    for (int i = 0; i < width; ++i)
+      out |= static_cast<std::uint64_t>(static_cast<std::uint8_t>(in_[pos_++])) << (8 * i);
+    return true;
+  }
+
+  bool uint(std::uint64_t& out) {
+    std::uint8_t first = 0;
+    if (!byte(first)) return false;
+    if (first <= 250) {
+      out = first;
+      return true;
+    }
+    // Each longer form must be needed: a value the shorter form could hold is not canonical.
+    switch (first) {
+      case kVarint16:
+        return fixed(2, out) && (out > 250 || fail("integer not in its shortest form"));
+      case kVarint32:
+        return fixed(4, out) && (out > 0xFFFF || fail("integer not in its shortest form"));
+      case kVarint64:
+        return fixed(8, out) && (out > 0xFFFFFFFF || fail("integer not in its shortest form"));
+      case 254:
+        return fail("128-bit integer");
+      default:
+        return fail("reserved integer marker");
+    }
+  }
+
+  bool index(std::uint32_t& out) {
+    std::uint64_t value = 0;
+    if (!uint(value)) return false;
+    if (value > std::numeric_limits<std::uint32_t>::max()) return fail("index wider than 32 bits");
+    out = static_cast<std::uint32_t>(value);
+    return true;
+  }
+
+  template <typename E>
+  bool enumeration(E& out, std::uint64_t count) {
+    std::uint64_t value = 0;
+    if (!uint(value)) return false;
+    if (value >= count) return fail("unknown enumeration value");
+    out = static_cast<E>(value);
+    return true;
+  }
+
+  bool boolean(bool& out) {
+    std::uint8_t b = 0;
+    if (!byte(b)) return false;
+    if (b > 1) return fail("boolean other than 0 or 1");
+    out = b == 1;
+    return true;
+  }
+
+  bool string(std::string& out) {
+    std::uint64_t length = 0;
+    if (!uint(length)) return false;
+    if (length > remaining()) return fail("string longer than the remaining bytes");
+    std::string_view bytes = in_.substr(pos_, static_cast<std::size_t>(length));
+    if (!utf8::is_valid(bytes)) return fail("string not valid UTF-8");
+    out.assign(bytes);
+    pos_ += bytes.size();
+    return true;
+  }
+
+  bool span(Span& s) { return uint(s.start) && uint(s.end); }
+
+  template <typename T, typename F>
+  bool optional(std::optional<T>& out, F&& read) {
+    std::uint8_t marker = 0;
+    if (!byte(marker)) return false;
+    if (marker == 0) return true;
+    if (marker != 1) return fail("optional marker other than 0 or 1");
+    return read(out.emplace());
+  }
+  bool optional(std::optional<std::string>& out) {
+    return optional(out, [&](std::string& s) { return string(s); });
+  }
+  bool optional(std::optional<bool>& out) {
+    return optional(out, [&](bool& b) { return boolean(b); });
+  }
+  bool optional(std::optional<std::uint32_t>& out) {
+    return optional(out, [&](std::uint32_t& v) { return index(v); });
+  }
+
+  template <typename T, typename F>
+  bool list(std::vector<T>& out, std::size_t min_element, F&& read) {
+    std::uint64_t count = 0;
+    if (!uint(count)) return false;
+    if (count > remaining() / min_element) return fail("count larger than the remaining bytes allow");
+    out.reserve(static_cast<std::size_t>(count));
+    for (std::uint64_t i = 0; i < count; ++i) {
+      if (!read(out.emplace_back())) return false;
+    }
+    return true;
+  }
+  bool indices(std::vector<std::uint32_t>& out) {
+    return list(out, kMinIndex, [&](std::uint32_t& v) { return index(v); });
+  }
+
+  bool frontmatter(Frontmatter& f) {
+    return span(f.span) && string(f.raw) && optional(f.kind) && optional(f.lang) && optional(f.canonical) &&
+           list(f.errors, kMinFrontmatterError,
+                [&](FrontmatterError& e) { return string(e.message) && span(e.span); });
+  }
+
+  bool section(Section& s) {
+    return optional(s.parent) && indices(s.children) && byte(s.depth) && optional(s.heading) &&
+           optional(s.heading_span, [&](Span& hs) { return span(hs); }) && span(s.span) && indices(s.blocks);
+  }
+
+  bool block(Block& b) {
+    return enumeration(b.kind, kBlockKinds) && span(b.span) && index(b.section) && optional(b.parent) &&
+           indices(b.children) && indices(b.sentences) && optional(b.ordered) && optional(b.checked) &&
+           optional(b.code_language);
+  }
+
+  bool segment(SourceSegment& seg) { return span(seg.text) && span(seg.source) && boolean(seg.exact); }
+
+  bool fragment(Fragment& f) {
+    return enumeration(f.kind, kFragmentKinds) && string(f.text) && span(f.span) &&
+           list(f.mapping, kMinSegment, [&](SourceSegment& seg) { return segment(seg); });
+  }
+
+  bool sentence(Sentence& s) {
+    return span(s.span) && index(s.block) && enumeration(s.language, kLanguages) &&
+           list(s.fragments, kMinFragment, [&](Fragment& f) { return fragment(f); });
+  }
+
+  bool link(RawLink& l) {
+    return span(l.span) && string(l.destination) && span(l.destination_span) && optional(l.title) &&
+           optional(l.reference) && boolean(l.image);
+  }
+
+  std::string_view in_;
+  std::size_t pos_ = 0;
+  std::string error_;
+};
+
+}  // namespace
+
+Result<std::string> encode_document(const md::Document& doc) {
+  Counter counter;
+  Encoder<Counter> measure(counter);
+  measure.document(doc);
+  if (!measure.utf8_ok()) return Error{"a string of the document is not valid UTF-8"};
+  std::string payload(counter.size, '\0');
+  Writer writer{payload.data()};
+  Encoder<Writer>(writer).document(doc);
+  return payload;
+}
+
+Result<md::Document> decode_document(std::string_view payload) {
+  md::Document doc;
+  Decoder decoder(payload);
+  if (!decoder.document(doc)) return Error{decoder.error()};
+  return doc;
+}
+
+}  // namespace tovik::cache

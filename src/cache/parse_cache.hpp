@@ -1,0 +1,63 @@
+// The parse cache of one analysis pass: documents of source texts, shared in memory between the
+// pass's inputs and kept on disk between runs, every stored entry checked before it is used.
+#pragma once
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "cache/entry.hpp"
+#include "md/document.hpp"
+#include "support/result.hpp"
+
+namespace tovik::cache {
+
+// Name of the cache directory under the workspace root.
+inline constexpr std::string_view kCacheDirectoryName = ".tovik_cache";
+
+// The cache directory of the workspace at `root`.
+std::string cache_directory(const std::string& root);
+
+using DocumentPtr = std::shared_ptr<const md::Document>;
+
+class ParseCache {
+ public:
+  // Touches nothing on disk; a disabled cache parses every text and remembers nothing.
+  ParseCache(std::string directory, bool enabled);
+  ParseCache(const ParseCache&) = delete;
+  ParseCache& operator=(const ParseCache&) = delete;
+
+  // The document of `text`, exactly as parsing would produce it, or the parser's failure
+  // unchanged. No cache problem is ever reported: a missing, unreadable or faulty entry is
+  // parsed again and stored anew. Safe to call from several threads at once.
+  Result<DocumentPtr> get_or_parse(std::string text);
+
+  const std::string& directory() const { return directory_; }
+  bool enabled() const { return enabled_; }
+
+ private:
+  struct KeyHash {
+    std::size_t operator()(const EntryKey& key) const {
+      std::size_t h;
+      std::memcpy(&h, key.data(), sizeof h);  // the key is a digest: any slice is well spread
+      return h;
+    }
+  };
+
+  DocumentPtr remembered(const EntryKey& key);
+  DocumentPtr remember(const EntryKey& key, md::Document doc);
+  void store(const std::string& file_name, const md::Document& doc);
+
+  std::string directory_;
+  // Weak references only: a document lives as long as the pass holds it, and texts that occur
+  // twice in one pass share it.
+  std::unordered_map<EntryKey, std::weak_ptr<const md::Document>, KeyHash> memory_;
+  std::mutex memory_mutex_;
+  std::once_flag initialised_;
+  bool enabled_;
+};
+
+}  // namespace tovik::cache

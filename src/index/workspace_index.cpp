@@ -1,0 +1,112 @@
+// The workspace index: lookups and the caches filled on first use.
+#include "index/workspace_index.hpp"
+
+#include <algorithm>
+
+#include "paths/paths.hpp"
+#include "support/unicode.hpp"
+#include "support/utf8.hpp"
+
+namespace tovik::index {
+
+namespace {
+
+// Path order (component by component, bytes) for normalised relative paths, without splitting
+// them: "/" sorts before every other byte, and a path sorts before the paths below it.
+bool path_order_less(std::string_view a, std::string_view b) {
+  std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] == b[i]) continue;
+    if (a[i] == '/') return true;
+    if (b[i] == '/') return false;
+    return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+  }
+  return a.size() < b.size();
+}
+
+}  // namespace
+
+Site resolve_site(const config::SiteMapping& mapping, std::string_view base_dir) {
+  Site site;
+  site.mapping = mapping;
+  site.root = paths::normalize(paths::join(base_dir, mapping.root));
+  if (mapping.public_dir) site.public_dir = paths::normalize(paths::join(base_dir, *mapping.public_dir));
+  site.base = mapping.base.empty() ? "/" : mapping.base;
+  if (site.base.back() != '/') site.base.push_back('/');
+  return site;
+}
+
+void finish_index(WorkspaceIndex& index) {
+  std::sort(index.documents.begin(), index.documents.end(),
+            [](const IndexedDocument& a, const IndexedDocument& b) { return a.path < b.path; });
+  if (index.inventory) {
+    auto& entries = index.inventory->entries;
+    auto less = [](const workspace::InventoryEntry& a, const workspace::InventoryEntry& b) {
+      return path_order_less(a.path, b.path);
+    };
+    if (!std::is_sorted(entries.begin(), entries.end(), less))
+      std::sort(entries.begin(), entries.end(), less);
+  }
+}
+
+const IndexedDocument* find_document(const WorkspaceIndex& index, std::string_view path) {
+  auto it = std::lower_bound(index.documents.begin(), index.documents.end(), path,
+                             [](const IndexedDocument& d, std::string_view p) { return d.path < p; });
+  if (it == index.documents.end() || it->path != path) return nullptr;
+  return &*it;
+}
+
+const IndexedDocument* find_document_at(const WorkspaceIndex& index, std::string_view absolute_path) {
+  auto rel = paths::relative_to(absolute_path, index.root);
+  return rel ? find_document(index, *rel) : nullptr;
+}
+
+std::string display_text(std::string_view path) {
+  if (path.empty()) return ".";
+  std::string text = utf8::to_valid(path);
+  for (char& c : text) {
+    if (c == '\\') c = '/';
+  }
+  return text;
+}
+
+const AnchorMap& anchors_of(const IndexedDocument& document) {
+  AnchorCell& cell = *document.anchor_cell;
+  std::call_once(cell.once, [&] { cell.anchors = document_anchors(*document.document); });
+  return cell.anchors;
+}
+
+const workspace::InventoryEntry* find_entry(const WorkspaceIndex& index, std::string_view path) {
+  if (!index.inventory) return nullptr;
+  const auto& entries = index.inventory->entries;
+  auto it = std::lower_bound(
+      entries.begin(), entries.end(), path,
+      [](const workspace::InventoryEntry& e, std::string_view p) { return path_order_less(e.path, p); });
+  if (it == entries.end() || it->path != path) return nullptr;
+  return &*it;
+}
+
+std::string fold_case(std::string_view path) {
+  for (char c : path) {
+    if (static_cast<unsigned char>(c) >= 0x80) return unicode::to_lower(path);
+  }
+  return unicode::ascii_lower(path);
+}
+
+const workspace::InventoryEntry* find_case_folded(const WorkspaceIndex& index, std::string_view lowered) {
+  if (!index.inventory) return nullptr;
+  CaseFoldedPaths& folded = *index.case_folded;
+  const auto& entries = index.inventory->entries;
+  std::call_once(folded.once, [&] {
+    folded.entries.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      // A name that is not UTF-8 cannot be written in a link, so it has no spelling to suggest.
+      if (!utf8::is_valid(entries[i].path)) continue;
+      folded.entries.try_emplace(fold_case(entries[i].path), i);
+    }
+  });
+  auto it = folded.entries.find(std::string(lowered));
+  return it == folded.entries.end() ? nullptr : &entries[it->second];
+}
+
+}  // namespace tovik::index

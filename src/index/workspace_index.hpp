@@ -1,0 +1,86 @@
+// The workspace index: every parsed Markdown document of a run, sorted by path, with what other
+// documents' links and the cross-file rules ask about it, and the entries the walk found.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "config/kind.hpp"
+#include "config/settings.hpp"
+#include "index/anchors.hpp"
+#include "md/document.hpp"
+#include "workspace/inventory.hpp"
+
+namespace tovik::index {
+
+// A documentation site that renders a document: the mapping as configured, and its directories
+// joined to the configuration's base directory.
+struct Site {
+  config::SiteMapping mapping;
+  std::string root;                       // absolute, normalised
+  std::optional<std::string> public_dir;  // absolute, normalised
+  std::string base;                       // URL path prefix, always ending in "/"
+};
+
+Site resolve_site(const config::SiteMapping& mapping, std::string_view base_dir);
+
+// A document's anchor map, computed once on first request.
+struct AnchorCell {
+  std::once_flag once;
+  AnchorMap anchors;
+};
+
+struct IndexedDocument {
+  std::string path;  // workspace-relative, "/" separators: the lookup key
+  std::string display_path;
+  std::optional<config::DocumentKind> kind;  // none when unresolved
+  std::string domain;                        // "" when no domain applies
+  md::Language language = md::Language::en;
+  bool canonical = false;
+  std::shared_ptr<const md::Document> document;
+  std::optional<Site> site;
+  std::unique_ptr<AnchorCell> anchor_cell = std::make_unique<AnchorCell>();
+};
+
+// The inventory's paths by their lowercase form, built on first use.
+struct CaseFoldedPaths {
+  std::once_flag once;
+  std::unordered_map<std::string, std::size_t> entries;  // lowercase path to inventory position
+};
+
+struct WorkspaceIndex {
+  std::string root;                        // absolute, normalised workspace root
+  std::vector<IndexedDocument> documents;  // sorted by path (bytes); paths are unique
+  // True when `documents` holds every Markdown file of the workspace that discovery would check.
+  bool complete = true;
+  // The walk's entries; without one, link targets are looked up on disk.
+  std::optional<workspace::Inventory> inventory;
+  std::unique_ptr<CaseFoldedPaths> case_folded = std::make_unique<CaseFoldedPaths>();
+};
+
+// Sorts the documents by path and the inventory into path order (a no-op for a walk's own).
+void finish_index(WorkspaceIndex& index);
+
+const IndexedDocument* find_document(const WorkspaceIndex& index, std::string_view path);
+// The document at `absolute_path` (absolute, normalised), if the index holds it.
+const IndexedDocument* find_document_at(const WorkspaceIndex& index, std::string_view absolute_path);
+const AnchorMap& anchors_of(const IndexedDocument& document);
+
+// The inventory entry at `path` (workspace-relative), if the walk found one.
+const workspace::InventoryEntry* find_entry(const WorkspaceIndex& index, std::string_view path);
+// The inventory entry whose lowercase path is `lowered`, if any (the first in path order).
+const workspace::InventoryEntry* find_case_folded(const WorkspaceIndex& index, std::string_view lowered);
+
+// The lowercase form that letter-case comparisons of paths use (full Unicode mapping).
+std::string fold_case(std::string_view path);
+
+// How a workspace-relative path is shown in messages: "." for the root, invalid UTF-8 replaced
+// by U+FFFD, every backslash shown as "/".
+std::string display_text(std::string_view path);
+
+}  // namespace tovik::index

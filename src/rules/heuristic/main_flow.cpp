@@ -1,0 +1,127 @@
+// Finding the main flow and what precedes it.
+#include "rules/heuristic/main_flow.hpp"
+
+#include <string>
+#include <string_view>
+
+#include "sections/blocks.hpp"
+#include "sections/section_text.hpp"
+#include "support/unicode.hpp"
+
+namespace tovik::rules::heuristic {
+
+namespace {
+
+using md::BlockKind;
+
+// Code languages that are plain text or a transcript, whatever their first line holds.
+constexpr std::string_view kPlainCodeLanguages[] = {"text", "console", "plaintext"};
+
+std::string_view block_source(const md::Document& doc, std::uint32_t block) {
+  const md::Span span = doc.blocks[block].span;
+  return std::string_view(doc.source).substr(span.start, span.end - span.start);
+}
+
+bool is_fence(std::string_view line) {
+  line = unicode::trim(line);
+  return line.starts_with("```") || line.starts_with("~~~");
+}
+
+// Whether a code block holds anything but white space between its fences.
+bool has_content(const md::Document& doc, std::uint32_t block) {
+  std::string_view text = block_source(doc, block);
+  std::size_t first_end = text.find('\n');
+  std::string_view first = text.substr(0, first_end);
+  if (is_fence(first)) {
+    if (first_end == std::string_view::npos) return false;
+    text.remove_prefix(first_end + 1);
+    std::string_view body = unicode::trim_end(text);
+    std::size_t last_start = body.rfind('\n');
+    std::string_view last = last_start == std::string_view::npos ? body : body.substr(last_start + 1);
+    if (is_fence(last))
+      body = last_start == std::string_view::npos ? std::string_view() : body.substr(0, last_start);
+    text = body;
+  }
+  return !unicode::trim(text).empty();
+}
+
+// A code block the instruction test cannot place: tagged with a language other than plain text,
+// holding something, and neither runnable nor program output.
+bool is_unclassified_code(Context& context, std::uint32_t block) {
+  const md::Document& doc = context.doc();
+  const md::Block& b = doc.blocks[block];
+  if (b.kind != BlockKind::code || !b.code_language || sections::is_quoted(doc, block)) return false;
+  if (sections::is_one_of(unicode::ascii_lower(*b.code_language), kPlainCodeLanguages)) return false;
+  if (sections::is_output_section(doc, b.section) || sections::is_output_block(context.texts(), block)) {
+    return false;
+  }
+  return !sections::is_runnable_example(context.texts(), block) && has_content(doc, block);
+}
+
+}  // namespace
+
+bool is_opaque_container(const md::Document& doc, std::uint32_t block) {
+  if (doc.blocks[block].kind != BlockKind::html) return false;
+  std::string_view text = block_source(doc, block);
+  if (text.find("```") != std::string_view::npos || text.find("~~~") != std::string_view::npos) return false;
+  for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
+    if (at + 1 < text.size() && text[at + 1] >= 'A' && text[at + 1] <= 'Z') return true;
+  }
+  return false;
+}
+
+bool has_opaque_container(const md::Document& doc) {
+  for (std::uint32_t b = 0; b < doc.blocks.size(); ++b) {
+    if (is_opaque_container(doc, b)) return true;
+  }
+  return false;
+}
+
+bool in_troubleshooting(Context& context, std::uint32_t section) {
+  for (std::optional<std::uint32_t> at = section; at; at = context.doc().sections[*at].parent) {
+    if (context.troubleshooting(*at)) return true;
+  }
+  return false;
+}
+
+// A cheap test that lets most blocks through to the instruction test without reading all their
+// text: only paragraphs, code blocks and numbered lists can be instructions, and instruction text
+// is judged by how it begins, apart from the Japanese request forms (kana) that count anywhere.
+// So a paragraph whose first sentence has text, and which holds no Chinese or Japanese, is an
+// instruction only if that first sentence is instruction text.
+bool may_instruct(Context& context, std::uint32_t block) {
+  const md::Document& doc = context.doc();
+  const md::Block& b = doc.blocks[block];
+  if (b.kind == BlockKind::code || (b.kind == BlockKind::list && b.ordered.value_or(false))) return true;
+  if (b.kind != BlockKind::paragraph || b.sentences.empty()) return b.kind == BlockKind::paragraph;
+  for (std::uint32_t s : b.sentences) {
+    if (context.gate(s).cjk) return true;
+  }
+  const std::string& first = context.texts().sentence(b.sentences.front());
+  return unicode::trim(first).empty() || sections::is_instruction_text(first);
+}
+
+std::optional<MainFlow> find_main_flow(Context& context) {
+  const md::Document& doc = context.doc();
+  std::optional<std::uint32_t> flow;
+  for (std::uint32_t b = 0; b < doc.blocks.size(); ++b) {
+    if (may_instruct(context, b) && sections::is_instruction(context.texts(), b) &&
+        !in_troubleshooting(context, doc.blocks[b].section)) {
+      flow = b;
+      break;
+    }
+  }
+  if (!flow) return std::nullopt;
+  const std::uint64_t start = doc.blocks[*flow].span.start;
+  MainFlow result{*flow, {}};
+  for (std::uint32_t b = 0; b < doc.blocks.size(); ++b) {
+    if (doc.blocks[b].span.start >= start) continue;
+    if (is_opaque_container(doc, b) || is_unclassified_code(context, b)) return std::nullopt;
+  }
+  for (std::uint32_t b = 0; b < doc.blocks.size(); ++b) {
+    if (doc.blocks[b].span.end <= start && !sections::is_quoted(doc, b)) result.before.push_back(b);
+  }
+  return result;
+}
+
+}  // namespace tovik::rules::heuristic

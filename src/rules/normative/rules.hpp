@@ -1,0 +1,53 @@
+// The six normative rules: what each reports and its check over one sentence.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "md/document.hpp"
+#include "rules/normative/phrase_lists.hpp"
+#include "rules/normative/sentence_text.hpp"
+
+namespace tovik::rules::normative {
+
+// Where relative link destinations of the document start: absolute, normalised directories.
+struct LinkBase {
+  std::string root;          // the workspace root
+  std::string document_dir;  // the directory of the document
+};
+
+// What a rule reports: the code, and the texts it stands beside.
+struct RuleText {
+  std::string_view code;
+  std::string_view message;
+  std::string_view suggestion;
+};
+
+extern const RuleText kCurrentValueSnapshot;      // STL001
+extern const RuleText kCommitSnapshot;            // STL003
+extern const RuleText kRepositoryRootPointer;     // PTR001
+extern const RuleText kUnspecifiedSourcePointer;  // PTR003
+extern const RuleText kDesignChoiceHeading;       // RAT002
+extern const RuleText kRequesterConversation;     // VOX001
+
+// Each check returns the source spans to report for one sentence.
+
+// A current-state marker in prose with a value that can change, and no constraint or range.
+std::optional<md::Span> current_value_snapshot(SentenceText& s, const PhraseList& stale_markers,
+                                               const PhraseList& constraint_markers);
+// Hexadecimal identifiers right after a commit context.
+std::vector<md::Span> commit_snapshots(SentenceText& s, const PhraseList& commit_contexts);
+// Links of a pointer sentence that lead to a repository root.
+std::vector<md::Span> repository_root_pointers(SentenceText& s, const PhraseList& pointer_markers,
+                                               const md::Document& doc, const LinkBase& base);
+// A source pointer in a sentence that names no file, symbol or anchor.
+std::optional<md::Span> unspecified_source_pointer(SentenceText& s, const PhraseList& source_pointers);
+// A heading that opens with a design-choice phrase.
+std::optional<md::Span> design_choice_heading(SentenceText& s, const md::Document& doc,
+                                              const PhraseList& rationale_headings);
+// The first conversation marker that its clause does not make a condition or requirement.
+std::optional<md::Span> requester_conversation(SentenceText& s, const PhraseList& conversation_markers);
+
+}  // namespace tovik::rules::normative
