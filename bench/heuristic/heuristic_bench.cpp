@@ -12,9 +12,7 @@
 #include "config/settings.hpp"
 #include "markdown/parser.hpp"
 #include "md/convert.hpp"
-#include "md/prose.hpp"
 #include "rules/heuristic/runner.hpp"
-#include "rules/heuristic/gate.hpp"
 #include "sections/annotate.hpp"
 #include "support/utf8.hpp"
 
@@ -90,7 +88,9 @@ void BM_Heuristic(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.bytes));
 }
 
-void BM_TmpAnnotate(benchmark::State& state) {
+// The section annotations of every document: what the structure rules build for a page that has
+// a troubleshooting heading or decision prose.
+void BM_Annotate(benchmark::State& state) {
   const Corpus& c = corpus();
   for (auto _ : state) {
     for (const auto& d : c.documents) {
@@ -99,41 +99,9 @@ void BM_TmpAnnotate(benchmark::State& state) {
     }
   }
 }
-void BM_TmpViews(benchmark::State& state) {
-  const Corpus& c = corpus();
-  std::size_t n = 0;
-  for (auto _ : state) {
-    n = 0;
-    for (const auto& d : c.documents) {
-      for (const auto& s : d->sentences) {
-        auto v = tovik::md::masked_sentence_views(s, false);
-        benchmark::DoNotOptimize(v.data());
-        ++n;
-      }
-    }
-  }
-  state.counters["sentences"] = n;
-}
-void BM_TmpGate(benchmark::State& state) {
-  const Corpus& c = corpus();
-  std::size_t bytes = 0;
-  for (auto _ : state) {
-    bytes = 0;
-    for (const auto& d : c.documents) {
-      for (const auto& s : d->sentences) {
-        auto g = tovik::rules::heuristic::scan_sentence(*d, s);
-        benchmark::DoNotOptimize(g);
-        bytes += s.span.end - s.span.start;
-      }
-    }
-  }
-  state.counters["bytes"] = bytes;
-}
-BENCHMARK(BM_TmpGate)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TmpAnnotate)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TmpViews)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseDocument)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Annotate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Heuristic)->ArgName("rules")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -67,7 +67,9 @@ RunnerOutput run_normative(const FileContext& context) {
   const std::array<bool, 3> selected = selected_languages(lint);
   PhraseLists phrases(lint);
   LinkBase base;
-  if (ptr001) base = {paths::normalize(context.input.root), paths::parent(context.file.path)};
+  if (ptr001) {
+    base = {context.input.root, paths::relative_to(context.file.path, context.input.root)};
+  }
   Reporter reporter(context.file);
 
   for (const md::Sentence& sentence : doc.sentences) {

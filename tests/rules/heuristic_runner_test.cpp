@@ -77,6 +77,29 @@ TEST(HeuristicRunner, UndecidedCodesKeepSuppressionsIncomplete) {
   }
 }
 
+// The rules read the text, not the Markdown source: a phrase whose source is interrupted by
+// markup, references or escapes is still found.
+TEST(HeuristicRunner, MarkupInsideWordsDoesNotHidePhrases) {
+  const struct {
+    const char* body;
+    std::vector<std::string> found;
+  } cases[] = {
+      {"The service is de*ployed* to production.", {"STL002 is de*ployed"}},
+      {"The service is &#100;eployed to production.", {"STL002 is &#100;eployed"}},
+      {"The service is [de](x.md)ployed to production.", {"STL002 is [de](x.md)ployed"}},
+      {"The service is de<b>ployed</b> to production.", {"STL002 is de<b>ployed"}},
+      {"The version is 2.*4*.1 today.", {"STL004 2.*4*.1"}},
+      {"X is fast\\er than Y.", {}},
+      {"X is *fast*er than Y.", {"EVD001 is *fast*er"}},
+      {"I up_dated the schema.", {}},
+      {"I **updated** the schema.", {"VOX003 I **updated"}},
+  };
+  for (const auto& c : cases) {
+    Checked r = check(std::string("# Page\n\n") + c.body + "\n", "ALL");
+    EXPECT_EQ(r.found(), c.found) << c.body;
+  }
+}
+
 TEST(HeuristicRunner, FirstOccurrenceIsTheEarliestThenTheLongest) {
   using heuristic::first_occurrence;
   md::Sentence sentence;

@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <array>
 
-#include "md/destination.hpp"
+#include "index/candidates.hpp"
 #include "md/phrase.hpp"
-#include "paths/paths.hpp"
 #include "rules/normative/rules.hpp"
 #include "support/unicode.hpp"
-#include "support/utf8.hpp"
 
 namespace tovik::rules::normative {
 
@@ -61,49 +59,13 @@ bool is_hosted_repository_root(std::string_view destination, std::size_t scheme_
   return std::find(known->reserved.begin(), known->reserved.end(), owner) == known->reserved.end();
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Every "%" must start a two-digit escape and the result must be UTF-8; otherwise nothing.
-std::optional<std::string> percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out.push_back(text[i]);
-      continue;
-    }
-    if (i + 2 >= text.size()) return std::nullopt;
-    const int high = hex_value(text[i + 1]), low = hex_value(text[i + 2]);
-    if (high < 0 || low < 0) return std::nullopt;
-    out.push_back(static_cast<char>(high * 16 + low));
-    i += 2;
-  }
-  if (!utf8::is_valid(out)) return std::nullopt;
-  return out;
-}
-
-bool has_template_character(std::string_view path) {
-  return path.find_first_of(std::string_view("<>${}\0", 6)) != std::string_view::npos;
-}
-
-// A local destination that names the workspace root itself once resolved lexically: from the
-// document's directory, or from the root for a leading "/". Nothing on disk is consulted.
+// A local destination that names the workspace root itself once resolved lexically, as local
+// links are resolved: from the document's directory, or from the root for a leading "/".
 bool is_local_repository_root(std::string_view destination, const LinkBase& base) {
-  std::optional<std::string> decoded = percent_decode(destination);
-  if (!decoded || decoded->empty() || has_template_character(*decoded)) return false;
-  if (decoded->starts_with("//") || decoded->starts_with("\\\\") || md::is_external_destination(*decoded)) {
-    return false;
-  }
-  std::string path = *decoded;
-  std::replace(path.begin(), path.end(), '\\', '/');
-  const std::string target = path.front() == '/' ? paths::normalize(base.root + path)
-                                                 : paths::normalize(base.document_dir + "/" + path);
-  return paths::path_cmp(target, base.root) == 0;
+  if (!base.document) return false;  // a document outside the workspace has no relative base
+  const index::LinkCandidates resolved =
+      index::link_candidates(base.root, *base.document, destination, nullptr, true);
+  return !resolved.early && !resolved.candidates.empty() && resolved.candidates.front().path.empty();
 }
 
 bool is_repository_root(std::string_view destination, const LinkBase& base) {

@@ -12,10 +12,10 @@
 
 namespace tovik::rules::normative {
 
-// Where relative link destinations of the document start: absolute, normalised directories.
+// What relative link destinations of the document are resolved against.
 struct LinkBase {
-  std::string root;          // the workspace root
-  std::string document_dir;  // the directory of the document
+  std::string root;                     // the workspace root, absolute
+  std::optional<std::string> document;  // the document's workspace-relative path
 };
 
 // What a rule reports: the code, and the texts it stands beside.
