@@ -19,11 +19,15 @@
 #include <vector>
 
 #include "rules/fixes.hpp"
+#include "support/file_descriptor.hpp"
 #include "support/files.hpp"
 
 namespace tovik::commands {
 
 namespace {
+
+using files::FileDescriptor;
+using files::replacement_name;
 
 constexpr std::string_view kNotWritable = "Cannot apply fixes to a symlink, non-file, or read-only file.";
 constexpr std::string_view kMissingParent = "Missing parent directory.";
@@ -32,46 +36,9 @@ constexpr std::string_view kSourceChanged =
 // Name collisions with an existing entry are retried with a fresh random part this many times.
 constexpr int kTemporaryNameAttempts = 64;
 
-// Closes the descriptor it owns.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-  ~FileDescriptor() { reset(); }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  // Closes now; the error of close(2), or 0. EINTR counts as closed (Linux releases the descriptor).
-  int close() {
-    if (fd_ < 0) return 0;
-    int rc = ::close(fd_);
-    fd_ = -1;
-    return rc != 0 && errno != EINTR ? errno : 0;
-  }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
 
 std::string system_error_now() {
   return files::system_error(errno);
-}
-
-// "." + random part + ".tmp"; the random part is 16 characters of [0-9A-Za-z].
-std::string temporary_name() {
-  static constexpr std::string_view alphabet =
-      "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-  static std::mt19937_64 generator{std::random_device{}()};
-  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
-  std::string name = ".";
-  for (int i = 0; i < 16; ++i) name += alphabet[pick(generator)];
-  name += ".tmp";
-  return name;
 }
 
 // Writes all of `text`, through short writes and interruptions; the errno value on failure, or 0.
@@ -152,7 +119,7 @@ std::optional<std::string> write_file(const CheckInput& input, const std::string
   // Step 6: a new temporary file, created exclusively, readable by its creator only until step 7.
   std::optional<TemporaryFile> temporary;
   for (int attempt = 0; !temporary; ++attempt) {
-    std::string temporary_file = temporary_name();
+    std::string temporary_file = replacement_name();
     int fd = ::openat(dir.get(), temporary_file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                       S_IRUSR | S_IWUSR);
     if (fd >= 0) {

@@ -22,12 +22,16 @@
 #include "config/config.hpp"
 #include "config/filesystem.hpp"
 #include "paths/paths.hpp"
+#include "support/file_descriptor.hpp"
 #include "support/files.hpp"
 #include "workspace/walk.hpp"
 
 namespace tovik::commands {
 
 namespace {
+
+using files::FileDescriptor;
+using files::replacement_name;
 
 constexpr std::string_view kConfigName = "tovik.toml";
 // Name collisions of the temporary file are retried with a fresh random part this many times.
@@ -204,42 +208,6 @@ std::string glob_literal(std::string_view text) {
 
 // ---- Writing without replacing -------------------------------------------------------------
 
-// Closes the descriptor it owns.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-  ~FileDescriptor() { reset(); }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  // Closes now; the errno value of a failed close(2), or 0 (EINTR counts as closed on Linux).
-  int close() {
-    if (fd_ < 0) return 0;
-    int rc = ::close(fd_);
-    fd_ = -1;
-    return rc != 0 && errno != EINTR ? errno : 0;
-  }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
-
-// "." + 16 characters of [0-9A-Za-z] + ".tmp".
-std::string temporary_name() {
-  static constexpr std::string_view alphabet =
-      "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-  static std::mt19937_64 generator{std::random_device{}()};
-  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
-  std::string name = ".";
-  for (int i = 0; i < 16; ++i) name += alphabet[pick(generator)];
-  return name + ".tmp";
-}
 
 int write_all(int fd, std::string_view text) {
   while (!text.empty()) {
@@ -285,7 +253,7 @@ std::variant<CreatedFile, CommandError> create_file(int dir_fd, const std::strin
   std::string temporary;
   int raw_fd = -1;
   for (int attempt = 0; raw_fd < 0; ++attempt) {
-    temporary = temporary_name();
+    temporary = replacement_name();
     // Created like any new file of the user's: 0666 less the umask.
     raw_fd = ::openat(dir_fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                       S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH);
