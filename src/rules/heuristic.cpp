@@ -12,6 +12,7 @@
 #include "rules/heuristic/sentence_texts.hpp"
 #include "rules/runners.hpp"
 #include "sections/section_text.hpp"
+#include "support/unicode.hpp"
 
 namespace tovik::rules {
 
@@ -45,6 +46,18 @@ bool any_enabled(const Context& context, std::span<const std::string_view> codes
   return false;
 }
 
+// Whether a heading names a section of sample output or conversation. Every English example
+// heading holds "example" or "sample"; an ASCII heading without either holds none of them.
+bool is_example_heading(std::string_view heading) {
+  bool ascii = true;
+  for (char c : heading) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) {
+    const std::string lower = unicode::ascii_lower(heading);
+    if (lower.find("example") == std::string::npos && lower.find("sample") == std::string::npos) return false;
+  }
+  return md::contains_phrase(heading, kExampleHeadings);
+}
+
 // For each section, whether it or a section above it has an example heading. Parents come before
 // their children in the section list.
 std::vector<bool> example_sections(const md::Document& doc) {
@@ -52,7 +65,7 @@ std::vector<bool> example_sections(const md::Document& doc) {
   for (std::size_t i = 0; i < doc.sections.size(); ++i) {
     const md::Section& section = doc.sections[i];
     example[i] = (section.parent && example[*section.parent]) ||
-                 (section.heading && md::contains_phrase(*section.heading, kExampleHeadings));
+                 (section.heading && is_example_heading(*section.heading));
   }
   return example;
 }

@@ -107,7 +107,9 @@ bool is_call_heading(const md::Section& section) {
   return true;
 }
 
-SectionAnnotation annotate(TextCache& texts, std::uint32_t index) {
+}  // namespace
+
+SectionAnnotation annotate_section(TextCache& texts, std::uint32_t index) {
   const md::Document& doc = texts.document();
   const md::Section& section = doc.sections[index];
   SectionAnnotation result;
@@ -165,8 +167,6 @@ SectionAnnotation annotate(TextCache& texts, std::uint32_t index) {
   return result;
 }
 
-}  // namespace
-
 std::string_view section_type_name(SectionType type) {
   switch (type) {
     case SectionType::steps:
@@ -209,7 +209,7 @@ std::vector<SectionAnnotation> annotate_sections(const md::Document& doc) {
   std::vector<SectionAnnotation> out;
   out.reserve(doc.sections.size());
   TextCache texts(doc);
-  for (std::uint32_t i = 0; i < doc.sections.size(); ++i) out.push_back(annotate(texts, i));
+  for (std::uint32_t i = 0; i < doc.sections.size(); ++i) out.push_back(annotate_section(texts, i));
   return out;
 }
 

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "md/document.hpp"
+#include "sections/section_text.hpp"
 #include "sections/section_type.hpp"
 
 namespace tovik::sections {
@@ -46,6 +47,9 @@ struct SectionAnnotation {
 
 // One annotation per section, in section order. Pure and deterministic; uses no configuration.
 std::vector<SectionAnnotation> annotate_sections(const md::Document& doc);
+// The annotation of one section, the same as its entry in `annotate_sections`; reading texts
+// through the caller's cache lets a caller that needs a few sections skip the others.
+SectionAnnotation annotate_section(TextCache& texts, std::uint32_t section);
 
 // The record form: {"section", "section_type", "content_span", "evidence": [{"signal", "span"}]}.
 nlohmann::ordered_json to_json(const SectionAnnotation& annotation);

@@ -1,6 +1,7 @@
 // Block tests and their fixed word lists.
 #include "sections/blocks.hpp"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,19 @@ constexpr std::string_view kInstructionStarts[] = {"to start,",
                                                    "次に",
                                                    "最後に"};
 constexpr std::string_view kJapaneseRequests[] = {"してください", "しましょう"};
+
+// The instruction starts by their first byte (ASCII letters lower-cased), so that a text is
+// compared only with the starts that can begin it.
+const std::array<std::vector<std::string_view>, 256>& instruction_starts_by_first_byte() {
+  static const auto kByFirstByte = [] {
+    std::array<std::vector<std::string_view>, 256> by_byte;
+    for (std::string_view start : kInstructionStarts) {
+      by_byte[static_cast<unsigned char>(unicode::ascii_lower(start.front()))].push_back(start);
+    }
+    return by_byte;
+  }();
+  return kByFirstByte;
+}
 
 constexpr std::string_view kShellLanguages[] = {"sh",   "cmd",  "bat",   "zsh",       "bash",
                                                 "pwsh", "fish", "shell", "powershell"};
@@ -222,7 +236,12 @@ bool is_instruction_text(std::string_view text) {
       break;
     }
   }
-  return md::begins_with_phrase(text, kInstructionStarts) || md::contains_phrase(text, kJapaneseRequests);
+  if (!text.empty()) {
+    const auto first = static_cast<unsigned char>(unicode::ascii_lower(text.front()));
+    if (md::begins_with_phrase(text, instruction_starts_by_first_byte()[first])) return true;
+  }
+  // Both request forms begin with "し"; most text holds none.
+  return text.find("し") != std::string_view::npos && md::contains_phrase(text, kJapaneseRequests);
 }
 
 bool is_runnable_example(TextCache& texts, std::uint32_t block) {

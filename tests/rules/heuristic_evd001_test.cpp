@@ -109,6 +109,11 @@ TEST(Evd001, Recommendations) {
       {"chinese justified", "我们推荐使用 X，因为它更简单。", {}},
       {"chinese comparison of options", "我们推荐 X，它优于 Y。", {"EVD001 我们推荐"}},
       {"japanese recommendation", "X を推奨します。", {}, true},
+      // "Case-sensitive" and "anew" hold a justification word but give no reason.
+      {"chinese case-sensitive is no reason", "我们推荐使用区分大小写的 X。", {}, true},
+      {"chinese distinguish is a reason", "我们推荐使用 X，以便区分两者。", {}},
+      {"japanese anew is no reason", "あらためて X を推奨します。", {}, true},
+      {"japanese for is a reason", "競合を防ぐため X を推奨します。", {}},
   };
   run_cases(cases);
 }

@@ -78,9 +78,30 @@ TEST(Stl002, ShortConditionalWordsInsideLongerWords) {
       {"when", "当服务已上线时，通知团队。", {}},
       {"when after current", "当前服务已上线，当任务失败时告警。", {}},
       {"if", "若已部署，请跳过此步骤。", {}},
+      // "appropriate", "of course", "applicable", "really": still a plain statement of state.
+      {"appropriate", "适当的服务已上线。", {"STL002 已上线"}},
+      {"of course", "当然，服务已上线。", {"STL002 已上线"}},
+      {"when after of course", "当然，当服务已上线时通知团队。", {}},
   };
   for (const Case& c : cases) {
     Checked r = check("# 服务\n\n" + c.body + "\n", "STL002");
+    EXPECT_EQ(r.found(), c.found) << c.name;
+  }
+}
+
+// The same for Japanese: `当` inside `該当` ("applicable") and `割り当て` ("allocation"), `なら`
+// ("if") inside `ならびに` ("as well as"), `とき` ("when") inside `ときどき` ("sometimes").
+TEST(Stl002, ShortJapaneseConditionalWordsInsideLongerWords) {
+  const Case cases[] = {
+      {"applicable", "該当サービスはデプロイ済みです。", {"STL002 デプロイ済み"}},
+      {"allocation", "割り当てサービスはデプロイ済みです。", {"STL002 デプロイ済み"}},
+      {"as well as", "APIならびにUIはデプロイ済みです。", {"STL002 デプロイ済み"}},
+      {"sometimes", "ときどきサービスはデプロイ済みです。", {"STL002 デプロイ済み"}},
+      {"if", "必要ならサービスはデプロイ済みです。", {}},
+      {"when", "起動したときサービスはデプロイ済みです。", {}},
+  };
+  for (const Case& c : cases) {
+    Checked r = check("# サービス\n\n" + c.body + "\n", "STL002");
     EXPECT_EQ(r.found(), c.found) << c.name;
   }
 }

@@ -86,6 +86,8 @@ TEST(Stl004, ShortWordsInsideLongerWords) {
   EXPECT_TRUE(check("# 服务\n\n当版本为 2.4.1 时，请升级。\n", "STL004").found().empty());
   EXPECT_EQ(check("# 例外\n\n例外のバージョンは 1.2.3 です。\n", "STL004").found(), Found{"STL004 1.2.3"});
   EXPECT_TRUE(check("# 例\n\n例のバージョンは 1.2.3 です。\n", "STL004").found().empty());
+  // "Instance" holds the word for "example".
+  EXPECT_EQ(check("# 服务\n\n实例版本为 2.4.1。\n", "STL004").found(), Found{"STL004 2.4.1"});
 }
 
 TEST(Stl004, ConfiguredConstraintMarkers) {

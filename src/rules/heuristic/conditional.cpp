@@ -13,8 +13,13 @@ constexpr std::string_view kConditionals[] = {
     "当",     "部署后",  "部署前", "检查",   "确认",  "确保",  "应当",         "必须",    "将",      "可能",
     "是否",   "場合",    "とき",   "なら",   "確認",  "必要",  "してください", "予定",    "かどうか"};
 
-// Longer words that hold a conditional word and mean something else.
-constexpr LongerWord kLongerWords[] = {{"当", "当前"}, {"若", "若干"}};
+// Longer words that hold a conditional word and mean something else: "current", "several",
+// "quite", "appropriate", "of course", "in charge", "allocation", "applicable", "really",
+// "as well as", "sometimes".
+constexpr LongerWord kLongerWords[] = {{"当", "当前"},       {"若", "若干"},      {"当", "相当"},
+                                       {"当", "适当"},       {"当", "当然"},      {"当", "担当"},
+                                       {"当", "割り当て"},   {"当", "該当"},      {"当", "本当"},
+                                       {"なら", "ならびに"}, {"とき", "ときどき"}};
 
 }  // namespace
 

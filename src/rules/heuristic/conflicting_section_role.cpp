@@ -30,7 +30,7 @@ void check_conflicting_section_role(Context& context, bool opaque) {
     }
     // The annotations are read last: most pages never need them built.
     if (decision && paragraphs >= kMinParagraphs &&
-        context.annotations()[s].section_type == sections::SectionType::rationale) {
+        context.annotation(s).section_type == sections::SectionType::rationale) {
       context.report("MIX001", kMessage, kSuggestion, section.heading_span.value_or(section.span));
     }
   }

@@ -16,9 +16,11 @@ Context::Context(const md::Document& doc, std::string_view filename, const CodeS
   }
 }
 
-const std::vector<sections::SectionAnnotation>& Context::annotations() {
-  if (!annotations_) annotations_ = sections::annotate_sections(doc_);
-  return *annotations_;
+const sections::SectionAnnotation& Context::annotation(std::uint32_t section) {
+  if (annotations_.empty()) annotations_.resize(doc_.sections.size());
+  std::optional<sections::SectionAnnotation>& entry = annotations_[section];
+  if (!entry) entry = sections::annotate_section(texts_, section);
+  return *entry;
 }
 
 bool Context::troubleshooting(std::uint32_t section) {
@@ -39,7 +41,7 @@ bool Context::troubleshooting(std::uint32_t section) {
     troubleshooting_headings_ = std::move(headings);
   }
   return (*troubleshooting_headings_)[section] &&
-         annotations()[section].section_type == sections::SectionType::troubleshooting;
+         annotation(section).section_type == sections::SectionType::troubleshooting;
 }
 
 const SentenceGate& Context::gate(std::uint32_t sentence) {

@@ -38,7 +38,8 @@ class Context {
   sections::TextCache& texts() { return texts_; }
   // The gate of a sentence (by index), scanned once per document.
   const SentenceGate& gate(std::uint32_t sentence);
-  const std::vector<sections::SectionAnnotation>& annotations();
+  // The annotation of a section, built on first use: most pages need none or a few.
+  const sections::SectionAnnotation& annotation(std::uint32_t section);
   // Whether the section is annotated `troubleshooting`. Only its heading can give a section that
   // type, so the annotations are built only once some heading classifies as troubleshooting.
   bool troubleshooting(std::uint32_t section);
@@ -59,7 +60,7 @@ class Context {
   RunnerOutput& out_;
   std::array<bool, 3> languages_{};
   sections::TextCache texts_;
-  std::optional<std::vector<sections::SectionAnnotation>> annotations_;
+  std::vector<std::optional<sections::SectionAnnotation>> annotations_;
   std::optional<std::vector<bool>> troubleshooting_headings_;
   std::optional<diagnostics::LineTable> lines_;
   std::vector<SentenceGate> gates_;

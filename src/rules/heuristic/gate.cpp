@@ -87,15 +87,31 @@ struct AnchorIndex {
 };
 constexpr AnchorIndex kIndex;
 
-// `word` is lower case, 1 to kLongestAnchor letters.
-std::uint32_t groups_of(std::string_view word) {
-  const std::size_t second = word.size() > 1 ? static_cast<std::size_t>(word[1] - 'a') : 26;
-  const std::uint8_t* entry = kIndex.slot[word.size()][word[0] - 'a'][second];
+// `word` holds 1 to kLongestAnchor ASCII letters in any case.
+inline std::uint32_t groups_of(const unsigned char* word, std::size_t length) {
+  const std::size_t second = length > 1 ? static_cast<std::size_t>((word[1] | 0x20) - 'a') : 26;
+  const std::uint8_t* entry = kIndex.slot[length][(word[0] | 0x20) - 'a'][second];
   for (int i = 0; i < 2 && entry[i] != 0; ++i) {
     const Anchor& anchor = kAnchors[entry[i] - 1];
-    if (anchor.word == word) return anchor.groups;
+    bool same = true;
+    for (std::size_t j = 2; j < length && same; ++j) same = (word[j] | 0x20) == anchor.word[j];
+    if (same) return anchor.groups;
   }
   return 0;
+}
+
+// The groups a whole word (ASCII letters in any case, `length` of them, of which the first
+// min(length, kLongestAnchor) are at `word`) contributes.
+inline std::uint32_t word_groups(const unsigned char* word, std::size_t length) {
+  std::uint32_t groups = length <= kLongestAnchor ? groups_of(word, length) : 0;
+  // A version label may run straight into its number's `v` ("Versionv2.4").
+  if (length >= 7 && ((word[0] | 0x20) == 'v' || (word[0] | 0x20) == 'r')) {
+    char head[7];
+    for (int i = 0; i < 7; ++i) head[i] = static_cast<char>(word[i] | 0x20);
+    const std::string_view prefix(head, 7);
+    if (prefix == "version" || prefix == "release") groups |= kVersion;
+  }
+  return groups;
 }
 
 enum Class : unsigned char { kOther, kLetter, kDigit, kDot, kWide, kFoldLead, kMarkup, kRewritten };
@@ -133,14 +149,26 @@ class Scanner {
     const auto* end = p + text.size();
     std::size_t length = length_;
     int number = number_;
+    std::uint32_t anchors = 0;
     bool cjk = false, dotted = false;
     bool complete = true;
-    for (; p < end; ++p) {
-      const unsigned char k = kClasses.of[*p];
+    while (p < end) {
+      unsigned char k = kClasses.of[*p];
       if (k == kLetter) {
-        if (length < kLongestAnchor) word_[length] = static_cast<char>(*p | 0x20);
-        ++length;
+        const unsigned char* start = p;
+        do {
+          ++p;
+        } while (p < end && kClasses.of[*p] == kLetter);
+        const auto run = static_cast<std::size_t>(p - start);
         number = 0;
+        // Most words stand whole in the text: compared where they are. A word that may go on
+        // past markup or into the next piece of text is gathered in the buffer.
+        if (length == 0 && p < end && !(markup && kClasses.of[*p] >= kMarkup)) {
+          anchors |= word_groups(start, run);
+          continue;
+        }
+        for (std::size_t i = 0; i < run && length + i < kLongestAnchor; ++i) word_[length + i] = start[i];
+        length += run;
         continue;
       }
       if (markup && k >= kMarkup) {
@@ -148,10 +176,11 @@ class Scanner {
           complete = false;
           break;
         }
+        ++p;
         continue;
       }
       if (length > 0) {
-        end_word(length);
+        anchors |= word_groups(word_, length);
         length = 0;
       }
       switch (k) {
@@ -173,9 +202,11 @@ class Scanner {
         default:
           number = 0;
       }
+      ++p;
     }
     length_ = length;
     number_ = number;
+    gate_.anchors |= anchors;
     gate_.cjk = gate_.cjk || cjk;
     gate_.dotted_number = gate_.dotted_number || dotted;
     return complete;
@@ -193,24 +224,25 @@ class Scanner {
   }
 
   void finish() {
-    if (length_ > 0) end_word(length_);
+    if (length_ > 0) gate_.anchors |= word_groups(word_, length_);
     length_ = 0;
   }
 
  private:
-  void end_word(std::size_t length) {
-    const std::string_view word(word_, std::min(length, kLongestAnchor));
-    if (length <= kLongestAnchor) gate_.anchors |= groups_of(word);
-    // A version label may run straight into its number's `v` ("Versionv2.4").
-    if (length >= 7 && (word.starts_with("version") || word.starts_with("release")))
-      gate_.anchors |= kVersion;
-  }
-
   SentenceGate& gate_;
-  char word_[kLongestAnchor] = {};
+  unsigned char word_[kLongestAnchor] = {};
   std::size_t length_ = 0;
   int number_ = 0;  // 1 after a digit, 2 after a digit and a dot
 };
+
+// Whether source holds a byte after which its text may differ from it (found faster than the
+// scanner's byte loop would meet it).
+bool may_rewrite(std::string_view source) {
+  for (char c : {'[', '&', '\\', '<'}) {
+    if (source.find(c) != std::string_view::npos) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -243,7 +275,7 @@ SentenceGate scan_sentence(const md::Document& doc, const md::Sentence& sentence
   // inline HTML change; without those the contiguous source is read instead of the fragments.
   const md::Span span = sentence.span;
   const std::string_view source = std::string_view(doc.source).substr(span.start, span.end - span.start);
-  if (scanner.feed(source, true)) {
+  if (!may_rewrite(source) && scanner.feed(source, true)) {
     scanner.finish();
     return gate;
   }

@@ -1,6 +1,7 @@
 // Finding the main flow and what precedes it.
 #include "rules/heuristic/main_flow.hpp"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -58,6 +59,54 @@ bool is_unclassified_code(Context& context, std::uint32_t block) {
   return !sections::is_runnable_example(context.texts(), block) && has_content(doc, block);
 }
 
+// The instruction test of a sentence without Chinese or Japanese, decided from the opening of its
+// text where that is safe. The masked text the test reads is the sentence's text views (inline
+// code left out, views joined with single spaces) with URLs and quotations blanked, and the test
+// reads at most 31 bytes after leading white space. So an opening without anything masking could
+// blank, and either the whole text or long enough, decides the test as the masked text would.
+// Building the masked text of every paragraph's first sentence is what this spares. Returns
+// nothing when the opening cannot decide.
+std::optional<bool> instruction_opening(const md::Sentence& sentence) {
+  constexpr std::size_t kDecidingBytes = 32;
+  constexpr std::size_t kOpeningBytes = 96;
+  std::string opening;
+  bool view_has_pieces = false, view_break = false, whole = true;
+  for (const md::Fragment& f : sentence.fragments) {
+    if (opening.size() >= kOpeningBytes) {
+      whole = false;
+      break;
+    }
+    if (f.kind == md::FragmentKind::link_destination) continue;
+    if (f.kind == md::FragmentKind::inline_code) {
+      view_break = view_break || view_has_pieces;
+      view_has_pieces = false;
+      continue;
+    }
+    if (view_break) opening += ' ';
+    view_break = false;
+    opening += f.text;
+    view_has_pieces = true;
+  }
+  for (std::string_view mark : {"://", "\"", "“", "‘", "「", "『"}) {
+    if (opening.find(mark) != std::string::npos) return std::nullopt;
+  }
+  for (std::size_t at = 0; at + 3 <= opening.size(); ++at) {
+    if ((opening[at] | 0x20) == 'w' && (opening[at + 1] | 0x20) == 'w' && (opening[at + 2] | 0x20) == 'w') {
+      return std::nullopt;
+    }
+  }
+  const std::string_view text = unicode::trim_start(opening);
+  if (whole) return text.empty() || sections::is_instruction_text(text);
+  // A URL's scheme may run to the end of the opening and meet its "://" after it.
+  std::size_t tail = text.size();
+  while (tail > 0 && (unicode::is_ascii_alphanumeric(text[tail - 1]) || text[tail - 1] == '+' ||
+                      text[tail - 1] == '.' || text[tail - 1] == '-')) {
+    --tail;
+  }
+  if (tail < kDecidingBytes) return std::nullopt;
+  return sections::is_instruction_text(text);
+}
+
 }  // namespace
 
 bool is_opaque_container(const md::Document& doc, std::uint32_t block) {
@@ -97,6 +146,7 @@ bool may_instruct(Context& context, std::uint32_t block) {
   for (std::uint32_t s : b.sentences) {
     if (context.gate(s).cjk) return true;
   }
+  if (std::optional<bool> decided = instruction_opening(doc.sentences[b.sentences.front()])) return *decided;
   const std::string& first = context.texts().sentence(b.sentences.front());
   return unicode::trim(first).empty() || sections::is_instruction_text(first);
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "md/phrase.hpp"
+#include "rules/normative/word_set.hpp"
 
 namespace tovik::rules::heuristic {
 
@@ -14,6 +15,13 @@ bool inside_word(std::string_view text, std::size_t start, std::string_view phra
   for (std::size_t at = word.find(phrase); at != std::string_view::npos; at = word.find(phrase, at + 1)) {
     if (at > start) break;
     if (text.substr(start - at, word.size()) == word) return true;
+  }
+  return false;
+}
+
+bool has_non_ascii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
   }
   return false;
 }
@@ -47,12 +55,31 @@ md::Span occurrence_span(const std::vector<md::TextView>& views, const Occurrenc
 
 GuardedPhrases::GuardedPhrases(std::span<const std::string_view> phrases, std::span<const LongerWord> longer)
     : longer_(longer) {
-  for (std::string_view phrase : phrases) (has_longer(phrase, longer) ? guarded_ : free_).push_back(phrase);
+  for (std::string_view phrase : phrases) {
+    normative::WordSet words;
+    words.add_text(phrase);
+    Probe probe{phrase, words.positions(), has_non_ascii(phrase)};
+    (has_longer(phrase, longer) ? guarded_ : free_).push_back(std::move(probe));
+  }
 }
 
 bool GuardedPhrases::found_in(std::string_view text) const {
-  if (md::contains_phrase(text, free_)) return true;
-  for (std::string_view phrase : guarded_) {
+  // The phrase search finds a phrase only where each of its ASCII words stands whole in the text;
+  // the word set of the text rules most phrases out before any search.
+  normative::WordSet words;
+  words.add_text(text);
+  const bool non_ascii = has_non_ascii(text);
+  auto may_hold = [&](const Probe& probe) {
+    return (non_ascii || !probe.non_ascii) && words.has_all(probe.words);
+  };
+  std::vector<std::string_view> candidates;
+  for (const Probe& probe : free_) {
+    if (may_hold(probe)) candidates.push_back(probe.phrase);
+  }
+  if (!candidates.empty() && md::contains_phrase(text, candidates)) return true;
+  for (const Probe& probe : guarded_) {
+    if (!may_hold(probe)) continue;
+    const std::string_view phrase = probe.phrase;
     for (const md::Span& occurrence : md::find_phrase(text, phrase)) {
       bool swallowed = std::any_of(longer_.begin(), longer_.end(), [&](const LongerWord& l) {
         return l.phrase == phrase && inside_word(text, occurrence.start, phrase, l.word);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -44,8 +45,15 @@ class GuardedPhrases {
   bool found_in(std::string_view text) const;
 
  private:
-  std::vector<std::string_view> free_;     // phrases no longer word guards: one search for all
-  std::vector<std::string_view> guarded_;  // the others, searched occurrence by occurrence
+  // A phrase with what a text must hold for the phrase to occur in it: its ASCII words (as word
+  // set positions), and bytes above ASCII when the phrase has any.
+  struct Probe {
+    std::string_view phrase;
+    std::vector<std::uint16_t> words;
+    bool non_ascii = false;
+  };
+  std::vector<Probe> free_;     // phrases no longer word guards: one search for those the probe passes
+  std::vector<Probe> guarded_;  // the others, searched occurrence by occurrence
   std::span<const LongerWord> longer_;
 };
 

@@ -23,7 +23,8 @@ constexpr std::string_view kContexts[] = {
     "例如",        "対応",          "以降",       "導入",          "例",         "以前",
     "より前"};
 // `例` ("example") does not count inside `例外` ("exception").
-constexpr LongerWord kLongerContexts[] = {{"例", "例外"}};
+// "Exception" and "instance" hold the word for "example".
+constexpr LongerWord kLongerContexts[] = {{"例", "例外"}, {"例", "实例"}};
 
 // Wording that states which version is in force.
 constexpr std::string_view kStateRelations[] = {

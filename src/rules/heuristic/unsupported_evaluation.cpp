@@ -41,6 +41,9 @@ constexpr std::string_view kJustifications[] = {
     "because",     "since",         "so that", "to avoid", "to ensure", "consistency",
     "this avoids", "this prevents", "因为",    "为了",     "避免",      "一致性",
     "区分",        "一貫性",        "区別",    "ため",     "防ぐ"};
+// Longer words that hold a justification word without giving a reason: "case-sensitive" and
+// "anew".
+constexpr LongerWord kLongerJustifications[] = {{"区分", "区分大小写"}, {"ため", "あらため"}};
 constexpr std::string_view kBenchmarkWords[] = {"measured",    "benchmark",    "benchmarks",
                                                 "measurement", "测试结果",     "基准测试",
                                                 "实测",        "ベンチマーク", "測定結果"};
@@ -212,7 +215,8 @@ void check_unsupported_evaluation(Context& context, SentenceTexts& sentence) {
 
   const bool recommendation =
       md::contains_phrase(plain, kRecommendations) && !md::contains_phrase(plain, kComparatives);
-  if (recommendation && md::contains_phrase(context.texts().block(claim_block), kJustifications)) return;
+  static const GuardedPhrases justifications(kJustifications, kLongerJustifications);
+  if (recommendation && justifications.found_in(context.texts().block(claim_block))) return;
 
   const std::uint64_t claim_end = doc.blocks[claim_block].span.end;
   for (std::uint32_t b : evidence_window(doc, claim_block)) {
