@@ -5,7 +5,7 @@ TEST_BUILD_DIR ?= build/sanitize
 JOBS ?= $(shell nproc)
 ARGS ?= check
 
-.PHONY: deps build run test bench clean format
+.PHONY: deps build run test bench bench-peers clean format
 
 deps:
 	@scripts/install-deps
@@ -26,6 +26,11 @@ bench:
 	@scripts/install-deps --bench
 	@cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVIK_BUILD_TESTS=OFF -DTOVIK_BUILD_BENCH=ON >/dev/null
 	@cmake --build build/bench -j $(JOBS)
+
+# tovik next to markdownlint-cli2 (installed by npm into a temporary directory) on the corpora and a
+# synthetic workspace; needs Node 20 or later.
+bench-peers: build
+	bench/peers/run
 
 format:
 	@find src tests bench fuzz -name '*.cpp' -o -name '*.hpp' | xargs clang-format -i

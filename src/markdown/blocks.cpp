@@ -62,9 +62,33 @@ struct InlineJob {
   bool task = false;        // a paragraph after a task list marker
 };
 
+// The working memory of a parse, kept per thread for the next one: a large document's buffers would
+// otherwise be fresh pages, faulted in again, on every parse.
+struct Scratch {
+  NodeArena nodes;
+  std::vector<BlockState> state;
+  std::vector<LineSeg> lines;
+  std::vector<InlineJob> jobs;
+
+  void clear() {
+    // Enough for a document of several megabytes; what a larger one needed is given back.
+    constexpr std::size_t kKeepItems = std::size_t{1} << 19;
+    nodes.clear(kKeepItems);
+    clear_for_reuse(state, kKeepItems);
+    clear_for_reuse(lines, kKeepItems);
+    clear_for_reuse(jobs, kKeepItems);
+  }
+};
+
 class BlockParser {
  public:
-  BlockParser(Tree& tree, NodeArena& nodes) : tree_(tree), nodes_(nodes), src_(tree.source) {}
+  BlockParser(Tree& tree, Scratch& scratch)
+      : tree_(tree),
+        nodes_(scratch.nodes),
+        src_(tree.source),
+        state_(scratch.state),
+        lines_(scratch.lines),
+        jobs_(scratch.jobs) {}
 
   void run();
 
@@ -78,6 +102,11 @@ class BlockParser {
     return line_start_ + static_cast<std::uint32_t>(line_pos);
   }
   std::uint32_t line_content_end() const { return line_start_ + static_cast<std::uint32_t>(line_.size()); }
+  // The first `c` in the source from `from` up to `limit` (or `limit` when there is none).
+  std::size_t find_byte(std::size_t from, char c, std::size_t limit = std::string_view::npos) const {
+    std::string_view range = src_.substr(0, limit);
+    return std::min(range.find(c, from), range.size());
+  }
 
   // Blocks.
   NodeId add_block(NodeId parent, NodeType type, std::uint32_t start);
@@ -122,14 +151,15 @@ class BlockParser {
   Tree& tree_;  // the source and the string store
   NodeArena& nodes_;
   std::string_view src_;
-  std::vector<BlockState> state_;
-  std::vector<LineSeg> lines_;
-  std::vector<InlineJob> jobs_;
+  std::vector<BlockState>& state_;
+  std::vector<LineSeg>& lines_;
+  std::vector<InlineJob>& jobs_;
   std::unordered_set<std::string> link_labels_;
   std::unordered_set<std::string> footnote_labels_;
   std::string buffer_;
   std::string scratch_;
   std::vector<NodeId> chain_;
+  std::vector<std::size_t> line_starts_;  // extract_definitions(): content offset of each line
   Content content_;
   NodeId tip_ = kRoot;
   bool line_consumed_ = false;
@@ -922,8 +952,8 @@ void BlockParser::extract_definitions(NodeId paragraph) {
   build_content(src_, &lines_[begin], count, buffer_, content_);
   std::string_view text = content_.text;
   // Content offset of the start of each line.
-  std::vector<std::size_t> line_starts;
-  line_starts.reserve(count + 1);
+  std::vector<std::size_t>& line_starts = line_starts_;
+  line_starts.clear();
   {
     std::size_t pos = 0;
     for (std::uint32_t k = 0; k < count; ++k) {
@@ -1145,9 +1175,11 @@ void BlockParser::run() {
   root.end = static_cast<std::uint32_t>(src_.size());
   line_start_ = static_cast<std::uint32_t>(pos);
   if (frontmatter()) pos = line_start_;
+  std::size_t next_cr = find_byte(pos, '\r');  // the first '\r' at or after `pos`
   while (pos < src_.size()) {
+    if (next_cr < pos) next_cr = find_byte(pos, '\r');
     std::size_t e = pos;
-    while (e < src_.size() && !is_line_end(src_[e])) ++e;
+    if (next_cr > pos) e = find_byte(pos, '\n', next_cr);
     std::size_t next = e;
     if (next < src_.size())
       next += (src_[next] == '\r' && next + 1 < src_.size() && src_[next + 1] == '\n') ? 2 : 1;
@@ -1214,11 +1246,17 @@ void BlockParser::run() {
 Tree parse(std::string_view source) {
   Tree tree;
   tree.source = tree.strings.save(source);
-  detail::NodeArena nodes;
-  detail::add_node(nodes, NodeType::Root, 0, static_cast<std::uint32_t>(source.size()));
-  BlockParser parser(tree, nodes);
-  parser.run();
-  detail::finish_tree(tree, nodes);
+  // Taken out of the thread's slot while in use, so a parse never shares it.
+  thread_local Scratch kept;
+  Scratch scratch = std::move(kept);
+  scratch.clear();
+  detail::add_node(scratch.nodes, NodeType::Root, 0, static_cast<std::uint32_t>(source.size()));
+  {
+    BlockParser parser(tree, scratch);
+    parser.run();
+  }
+  detail::finish_tree(tree, scratch.nodes);
+  kept = std::move(scratch);
   return tree;
 }
 

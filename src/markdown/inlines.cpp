@@ -37,19 +37,48 @@ struct Bracket {
   std::size_t delimiter_bottom;  // last delimiter when the bracket was pushed
 };
 
-bool is_email_atext(char c) {
-  return is_ascii_alnum(c) || c == '+' || c == '-' || c == '.' || c == '_';
+constexpr ByteSet kEmailAtext("+-._", true);
+inline bool is_email_atext(char c) {
+  return kEmailAtext(c);
 }
+
+// The inline parser's lists, kept per thread: a document has thousands of paragraphs, each parsed by a
+// new InlineParser, and growing fresh lists for each was a good part of the work.
+struct InlineBuffers {
+  std::vector<std::uint32_t> cstart;
+  std::vector<std::uint32_t> cend;
+  std::vector<NodeId> free;
+  std::vector<Delimiter> delimiters;
+  std::vector<Bracket> brackets;
+  std::vector<NodeId> images;
+
+  void clear() {
+    constexpr std::size_t kKeepItems = std::size_t{1} << 16;  // what a long paragraph needs
+    clear_for_reuse(cstart, kKeepItems);
+    clear_for_reuse(cend, kKeepItems);
+    clear_for_reuse(free, kKeepItems);
+    clear_for_reuse(delimiters, kKeepItems);
+    clear_for_reuse(brackets, kKeepItems);
+    clear_for_reuse(images, kKeepItems);
+  }
+};
 
 class InlineParser {
  public:
-  InlineParser(InlineContext& context, NodeId parent, const Content& content)
+  InlineParser(InlineContext& context, NodeId parent, const Content& content, InlineBuffers& buffers)
       : ctx_(context),
         tree_(context.tree),
         nodes_(context.nodes),
         content_(content),
         text_(content.text),
-        parent_(parent) {
+        parent_(parent),
+        cstart_(buffers.cstart),
+        cend_(buffers.cend),
+        free_(buffers.free),
+        delimiters_(buffers.delimiters),
+        brackets_(buffers.brackets),
+        images_(buffers.images) {
+    buffers.clear();
     base_ = static_cast<NodeId>(nodes_.size());
   }
 
@@ -114,6 +143,7 @@ class InlineParser {
   bool literal_autolink();
   void skip_plain();
   std::size_t email_end(std::size_t from) const;
+  bool at_sign_from(std::size_t from);
   std::size_t www_or_url_end(std::size_t domain_start) const;
   std::size_t trail_end(std::size_t i) const;
 
@@ -144,22 +174,26 @@ class InlineParser {
   std::string_view text_;
   NodeId parent_;
   NodeId base_;
-  std::vector<std::uint32_t> cstart_;
-  std::vector<std::uint32_t> cend_;
-  std::vector<NodeId> free_;  // unlinked nodes whose slots can be reused
+  std::vector<std::uint32_t>& cstart_;
+  std::vector<std::uint32_t>& cend_;
+  std::vector<NodeId>& free_;  // unlinked nodes whose slots can be reused
   std::size_t pos_ = 0;
   std::size_t text_start_ = 0;
 
-  std::vector<Delimiter> delimiters_;
+  std::vector<Delimiter>& delimiters_;
   std::size_t last_delimiter_ = kNone;
-  std::vector<Bracket> brackets_;
-  std::vector<NodeId> images_;
+  std::vector<Bracket>& brackets_;
+  std::vector<NodeId>& images_;
 
   // Code span memo: the last position of a backtick run of each length, once a full scan has been made.
   std::unordered_map<std::size_t, std::size_t> backtick_runs_;
   bool scanned_backticks_ = false;
   HtmlScanMemo html_memo_;
   std::string scratch_;
+  // The first '@' at or after at_from_ (npos when none): most texts have none, and then no word needs
+  // the scan for an email address.
+  std::size_t at_from_ = npos;
+  std::size_t next_at_ = npos;
 };
 
 void InlineParser::run() {
@@ -202,7 +236,8 @@ void InlineParser::run() {
         delimiter_run();
         break;
       default:
-        if (!literal_autolink()) skip_plain();
+        // Only a character of an email address (letters and digits among them) can start a literal.
+        if (!is_email_atext(c) || !literal_autolink()) skip_plain();
         break;
     }
   }
@@ -431,7 +466,8 @@ bool InlineParser::literal_autolink() {
     std::size_t scheme = lower_is("https://") ? 8 : lower_is("http://") ? 7 : 0;
     if (scheme != 0) end = www_or_url_end(pos_ + scheme);
   }
-  if (end == npos && is_email_atext(c) && (pos_ == 0 || !(is_email_atext(before) || before == '/'))) {
+  if (end == npos && is_email_atext(c) && (pos_ == 0 || !(is_email_atext(before) || before == '/')) &&
+      at_sign_from(pos_)) {
     end = email_end(pos_);
     prefix = 2;
   }
@@ -460,6 +496,10 @@ void InlineParser::skip_plain() {
   std::size_t n = text_.size();
   if (is_ascii_alnum(text_[pos_])) {
     while (pos_ < n && is_ascii_alnum(text_[pos_])) ++pos_;
+    return;
+  }
+  if (static_cast<unsigned char>(text_[pos_]) < 0x80) {
+    ++pos_;
     return;
   }
   std::size_t len;
@@ -570,6 +610,15 @@ std::size_t InlineParser::www_or_url_end(std::size_t domain_start) const {
     i += len;
   }
   return i;
+}
+
+// Whether an '@' comes at or after `from`; the search runs again only once `from` has passed the '@'.
+bool InlineParser::at_sign_from(std::size_t from) {
+  if (at_from_ == npos || from < at_from_ || (next_at_ != npos && next_at_ < from)) {
+    at_from_ = from;
+    next_at_ = text_.find('@', from);
+  }
+  return next_at_ != npos;
 }
 
 // The end of an email literal starting at `from`, or npos.
@@ -934,8 +983,8 @@ std::string_view InlineParser::save(std::string_view text) {
 // line endings dropped.
 std::string_view InlineParser::decoded_text(std::size_t from, std::size_t to) {
   std::string_view raw = text_.substr(from, to - from);
-  bool plain = raw.find_first_of(std::string_view("\\&\n\r\0", 5)) == npos;
-  if (plain) return save(raw);
+  static constexpr ByteSet kDecoded(std::string_view("\\&\n\r\0", 5));
+  if (kDecoded.find_in(raw) == raw.size()) return save(raw);
   scratch_.clear();
   std::size_t i = 0;
   while (i < raw.size()) {
@@ -951,8 +1000,8 @@ std::string_view InlineParser::decoded_text(std::size_t from, std::size_t to) {
       while (i < raw.size() && is_space_or_tab(raw[i])) ++i;
       continue;
     }
-    std::size_t run = i;
-    while (run < raw.size() && raw[run] != '\n' && raw[run] != '\r') ++run;
+    static constexpr ByteSet kLineEnds("\n\r");
+    std::size_t run = kLineEnds.find_in(raw, i);
     append_unescaped(scratch_, raw.substr(i, run - i));
     i = run;
   }
@@ -1155,8 +1204,9 @@ void InlineParser::split_literals(NodeId text) {
         run_domain_ok = correct_domain(domain);
         // Starts up to the second-to-last dot see the same last two labels, hence the same verdict.
         std::size_t last_dot = domain.rfind('.');
-        std::size_t prev_dot = last_dot == std::string_view::npos || last_dot == 0 ? std::string_view::npos
-                                                                                   : domain.rfind('.', last_dot - 1);
+        std::size_t prev_dot = last_dot == std::string_view::npos || last_dot == 0
+                                   ? std::string_view::npos
+                                   : domain.rfind('.', last_dot - 1);
         run_same_until = domain_start + (prev_dot == std::string_view::npos ? 0 : prev_dot);
       } else if (domain_start > run_same_until) {
         run_domain_ok = correct_domain(v.substr(domain_start, run_domain_end - domain_start));
@@ -1313,7 +1363,8 @@ std::string_view save_unescaped(Tree& tree, std::string_view text, std::string& 
 }
 
 void parse_inlines(InlineContext& context, NodeId parent, const Content& content) {
-  InlineParser parser(context, parent, content);
+  thread_local InlineBuffers buffers;
+  InlineParser parser(context, parent, content, buffers);
   parser.run();
 }
 

@@ -176,6 +176,11 @@ std::size_t decode_entity(std::string_view text, std::size_t pos, std::string& o
   return i + 1 - pos;
 }
 
+namespace {
+// The bytes where decoding may change the text: escapes, character references, NUL.
+constexpr ByteSet kEscapeStarts(std::string_view("\\&\0", 3));
+}  // namespace
+
 void append_unescaped(std::string& out, std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
@@ -194,8 +199,7 @@ void append_unescaped(std::string& out, std::string_view text) {
       out.append("\xef\xbf\xbd");
       ++i;
     } else {
-      std::size_t run = i + 1;
-      while (run < text.size() && text[run] != '\\' && text[run] != '&' && text[run] != '\0') ++run;
+      std::size_t run = kEscapeStarts.find_in(text, i + 1);
       out.append(text.substr(i, run - i));
       i = run;
     }
@@ -214,7 +218,7 @@ void append_without_nul(std::string& out, std::string_view text) {
 }
 
 bool needs_unescape(std::string_view text) {
-  return text.find_first_of(std::string_view("\\&\0", 3)) != std::string_view::npos;
+  return kEscapeStarts.find_in(text) < text.size();
 }
 
 }  // namespace tovik::markdown::detail

@@ -8,34 +8,53 @@
 
 namespace tovik::markdown::detail {
 
-inline bool is_line_end(char c) {
+constexpr bool is_line_end(char c) {
   return c == '\n' || c == '\r';
 }
-inline bool is_space_or_tab(char c) {
+constexpr bool is_space_or_tab(char c) {
   return c == ' ' || c == '\t';
 }
 // Markdown whitespace: space, tab, line feed, line tabulation, form feed, carriage return.
-inline bool is_whitespace(char c) {
+constexpr bool is_whitespace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
-inline bool is_ascii_alpha(char c) {
+constexpr bool is_ascii_alpha(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
-inline bool is_ascii_digit(char c) {
+constexpr bool is_ascii_digit(char c) {
   return c >= '0' && c <= '9';
 }
-inline bool is_ascii_alnum(char c) {
+constexpr bool is_ascii_alnum(char c) {
   return is_ascii_alpha(c) || is_ascii_digit(c);
 }
-inline bool is_ascii_punct(char c) {
+constexpr bool is_ascii_punct(char c) {
   return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') || (c >= '{' && c <= '~');
 }
-inline bool is_ascii_control(unsigned char c) {
+constexpr bool is_ascii_control(unsigned char c) {
   return c < 0x20 || c == 0x7f;
 }
-inline char ascii_lower(char c) {
+constexpr char ascii_lower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
 }
+
+// A set of bytes as a table, for loops that test every byte of a text against several characters.
+class ByteSet {
+ public:
+  // The bytes of `bytes`, and the ASCII letters and digits too when `alnum` is set.
+  constexpr explicit ByteSet(std::string_view bytes, bool alnum = false) {
+    for (int c = 0; c < 256; ++c) has_[c] = alnum && is_ascii_alnum(static_cast<char>(c));
+    for (char c : bytes) has_[static_cast<unsigned char>(c)] = true;
+  }
+  constexpr bool operator()(char c) const { return has_[static_cast<unsigned char>(c)]; }
+  // The position of the first byte of `text` in the set at or after `from`, or the size of `text`.
+  constexpr std::size_t find_in(std::string_view text, std::size_t from = 0) const {
+    while (from < text.size() && !has_[static_cast<unsigned char>(text[from])]) ++from;
+    return from;
+  }
+
+ private:
+  bool has_[256] = {};
+};
 
 // Decodes the code point at `pos`; sets `length` to its byte count (1 for an invalid byte, which
 // decodes as U+FFFD).

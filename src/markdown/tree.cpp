@@ -14,7 +14,7 @@ std::string_view StringStore::save(std::string_view text) {
   if (text.empty()) return {};
   if (text.size() > left_) {
     std::size_t size = std::max<std::size_t>(text.size(), 16 * 1024);
-    chunks_.push_back(std::make_unique<char[]>(size));
+    chunks_.push_back(std::make_unique_for_overwrite<char[]>(size));
     free_ = chunks_.back().get();
     left_ = size;
   }
@@ -124,6 +124,7 @@ namespace detail {
 void finish_tree(Tree& tree, NodeArena& nodes) {
   std::vector<NodeId> renumber(nodes.size(), kNoNode);
   std::vector<NodeId> order;
+  order.reserve(nodes.size());
   NodeId id = kRoot;
   while (id != kNoNode) {
     renumber[id] = static_cast<NodeId>(order.size());

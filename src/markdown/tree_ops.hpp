@@ -16,10 +16,17 @@ class NodeArena {
   const Node& operator[](NodeId id) const { return chunks_[id >> kShift][id & kMask]; }
   std::size_t size() const { return size_; }
   NodeId push(Node node) {
-    if ((size_ & kMask) == 0) chunks_.push_back(std::make_unique<Node[]>(kMask + 1));
+    if ((size_ & kMask) == 0 && (size_ >> kShift) == chunks_.size())
+      chunks_.push_back(std::make_unique<Node[]>(kMask + 1));
     NodeId id = static_cast<NodeId>(size_++);
     (*this)[id] = std::move(node);
     return id;
+  }
+  // Empties the arena for the next tree, keeping the chunks of up to `keep_nodes` nodes for it.
+  void clear(std::size_t keep_nodes) {
+    size_ = 0;
+    std::size_t keep_chunks = keep_nodes >> kShift;
+    if (chunks_.size() > keep_chunks) chunks_.resize(keep_chunks);
   }
 
  private:
@@ -28,6 +35,13 @@ class NodeArena {
   std::vector<std::unique_ptr<Node[]>> chunks_;
   std::size_t size_ = 0;
 };
+
+// Empties a list kept for the next parse, giving its memory back only when it grew past `keep` items.
+template <typename T>
+void clear_for_reuse(std::vector<T>& items, std::size_t keep) {
+  items.clear();
+  if (items.capacity() > keep) items.shrink_to_fit();
+}
 
 // The kind-specific fields of a node under construction, made on first use. The reference is only
 // good until the next call (the vector may grow).

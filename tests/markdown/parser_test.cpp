@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "markdown/parser.hpp"
+#include "tree_json.hpp"
 
 namespace tovik::markdown {
 namespace {
@@ -117,6 +119,18 @@ TEST(ParserOffsets, CarriageReturnLineEndings) {
   EXPECT_EQ(tree.nodes[first_text].value, "a\r\nb");
   EXPECT_EQ(tree.text(find_first(tree, NodeType::Break)), "  \r\n");
   EXPECT_EQ(tree.text(find_first(tree, NodeType::ListItem)), "- x");
+}
+
+TEST(ParserOffsets, MixedLineEndingsSplitLines) {
+  // A lone CR, LF and CRLF in one text: each ends a line, and a blank CRLF line ends the paragraph.
+  Tree tree = parse("a\rb\nc\r\n\r\nd\r");
+  std::vector<NodeId> paragraphs = find_all(tree, NodeType::Paragraph);
+  ASSERT_EQ(paragraphs.size(), 2u);
+  EXPECT_EQ(tree.nodes[paragraphs[0]].start, 0u);
+  EXPECT_EQ(tree.nodes[paragraphs[0]].end, 5u);
+  EXPECT_EQ(tree.nodes[paragraphs[1]].start, 9u);
+  EXPECT_EQ(tree.nodes[paragraphs[1]].end, 10u);
+  EXPECT_EQ(tree.nodes[find_first(tree, NodeType::Text)].value, "a\rb\nc");
 }
 
 TEST(ParserValues, TextMergesAcrossSoftBreaksAndDecodes) {
@@ -308,6 +322,33 @@ TEST(ParserRobustness, DeepNestingAndOddBytes) {
     EXPECT_LE(node.end, odd.size());
   }
   EXPECT_EQ(parse("").nodes.size(), 1u);
+}
+
+// Parses reuse working memory per thread: a parse after a larger, different one, or on several threads
+// at once, gives the same tree as the first parse of the text.
+TEST(ParserReuse, TreesDoNotDependOnEarlierParses) {
+  const std::string small = "# T\n\nSee [a] and mail x@example.com[^n].\n\n[a]: /a\n[^n]: Note.\n";
+  std::string large;
+  for (int i = 0; i < 3000; ++i) {
+    large += "- item " + std::to_string(i) + " *em* [r" + std::to_string(i) + "] www.example.com\n";
+    if (i % 50 == 0)
+      large += "\n| a | b |\n| - | - |\n| `x` | y |\n\n> quote\n\n[r" + std::to_string(i) + "]: /u\n\n";
+  }
+  const std::string first_small = testing::tree_to_json(parse(small)).dump();
+  const std::string first_large = testing::tree_to_json(parse(large)).dump();
+  EXPECT_EQ(testing::tree_to_json(parse(small)).dump(), first_small);
+  EXPECT_EQ(testing::tree_to_json(parse(large)).dump(), first_large);
+  EXPECT_EQ(testing::tree_to_json(parse(small)).dump(), first_small);
+
+  std::vector<std::string> results(4);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < results.size(); ++t) {
+    threads.emplace_back(
+        [&, t] { results[t] = testing::tree_to_json(parse(t % 2 == 0 ? large : small)).dump(); });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (std::size_t t = 0; t < results.size(); ++t)
+    EXPECT_EQ(results[t], t % 2 == 0 ? first_large : first_small);
 }
 
 }  // namespace
