@@ -250,7 +250,7 @@ TEST(CrossFileLinks, AnchorsAndDirectories) {
   EXPECT_EQ(out.incomplete.count("docs/generated.md"), 0u);
 }
 
-TEST(CrossFileLinks, UndecidedLinksAndDuplicationCodes) {
+TEST(CrossFileLinks, UndecidedLinks) {
   LinkRun run;
   run.f.dir.write("a.md", "# A\n\n[t]({{ page }}#x) [o](../up.md)\n");
   run.f.dir.write("b.md", "# B\n\n[p](b%2.md)\n");
@@ -261,11 +261,11 @@ TEST(CrossFileLinks, UndecidedLinksAndDuplicationCodes) {
   run.prepare({"DUP001", "LNK002", "OWN002", "PTR002"}, {}, config::DocumentKind::howto);
   CrossFileOutput out = run_cross_file(run.input);
   EXPECT_TRUE(out.diagnostics.empty());
-  EXPECT_EQ(out.incomplete["a.md"], (CodeSet{"DUP001", "LNK002", "OWN002", "PTR002"}));
+  EXPECT_EQ(out.incomplete["a.md"], (CodeSet{"LNK002", "PTR002"}));
   // A malformed escape is undetermined before any target is known: both link rules.
-  EXPECT_EQ(out.incomplete["b.md"], (CodeSet{"DUP001", "LNK002", "OWN002", "PTR002"}));
+  EXPECT_EQ(out.incomplete["b.md"], (CodeSet{"LNK002", "PTR002"}));
   // A symbolic link is not followed, so whether it names a directory is unknown too.
-  EXPECT_EQ(out.incomplete["c.md"], (CodeSet{"DUP001", "LNK002", "OWN002", "PTR002"}));
+  EXPECT_EQ(out.incomplete["c.md"], (CodeSet{"LNK002", "PTR002"}));
 }
 
 TEST(CrossFileLinks, FindingsInUnselectedFilesPointingIntoSelectedOnesAreKept) {

@@ -1,0 +1,394 @@
+// The four match graphs of the duplication rules over every indexed document, and the reports
+// drawn from them on the side with the lower ownership rank.
+#include "rules/cross_file/duplication.hpp"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+
+#include "config/kind.hpp"
+#include "diagnostics/diagnostic.hpp"
+#include "index/resolve.hpp"
+#include "paths/paths.hpp"
+#include "rules/cross_file/dup_units.hpp"
+
+namespace tovik::rules::cross_file {
+
+namespace {
+
+constexpr std::string_view kDefinitions = "DUP001";
+constexpr std::string_view kRestatement = "DUP002";
+constexpr std::string_view kParagraphs = "DUP003";
+constexpr std::string_view kPlanKeys = "OWN001";
+constexpr std::string_view kTie = "OWN002";
+
+constexpr std::string_view kKeepAuthoritative =
+    "Keep the shared definition or explanation in its authoritative document and replace the repeated "
+    "content with a focused link.";
+constexpr std::string_view kChooseOwner =
+    "Choose one authoritative document, declare canonical: true there if needed, and link to it from the "
+    "other documents.";
+constexpr std::string_view kHigherRelated = "Matching content with higher ownership priority.";
+constexpr std::string_view kSameRelated = "Matching content with the same ownership priority.";
+
+// A comparison unit as it is reported: the file (index into the run's files) and its span.
+struct LocatedUnit {
+  std::uint32_t file = 0;
+  md::Span span;
+};
+
+std::string_view message_of(std::string_view code) {
+  if (code == kDefinitions)
+    return "This definition block repeats identifiers defined in a higher-priority document.";
+  if (code == kRestatement) {
+    return "This section repeats identifiers from a linked section instead of leaving a focused reference.";
+  }
+  if (code == kParagraphs) return "This paragraph closely repeats prose in a higher-priority document.";
+  if (code == kPlanKeys) return "A plan and another document both define these identifiers.";
+  return "Directly matching content has multiple owners at the same highest priority.";
+}
+
+bool enables(const RunFile& file, std::string_view code) {
+  return std::find(file.enabled.begin(), file.enabled.end(), code) != file.enabled.end();
+}
+
+bool is_generated(const RunFile& file) {
+  return file.kind != nullptr && file.kind->effective() == config::DocumentKind::generated;
+}
+
+std::optional<config::DocumentKind> kind_of(const RunFile& file) {
+  return file.kind != nullptr ? file.kind->effective() : std::nullopt;
+}
+
+const config::DupSettings& settings_of(const RunFile& file) {
+  static const config::DupSettings defaults;
+  return file.config != nullptr ? file.config->settings.lint.dup : defaults;
+}
+
+int rank_of(const RunFile& file) {
+  return ownership_rank(kind_of(file), declares_canonical(*file.document));
+}
+
+// Line tables of the documents that receive or are named by a finding, built on first use.
+class Positions {
+ public:
+  explicit Positions(const RunInput& input) : input_(input), tables_(input.files.size()) {}
+
+  const diagnostics::LineTable& lines(std::uint32_t file) {
+    if (!tables_[file]) tables_[file].emplace(input_.files[file].document->source);
+    return *tables_[file];
+  }
+
+  diagnostics::RelatedLocation related(const LocatedUnit& unit, std::string_view message) {
+    const RunFile& file = input_.files[unit.file];
+    std::string_view text = file.document->source;
+    diagnostics::RelatedLocation r;
+    r.filename = file.display_path;
+    r.byte_range = diagnostics::normalize_range(text, {unit.span.start, unit.span.end});
+    r.location = lines(unit.file).position_of(text, r.byte_range.start);
+    r.end_location = lines(unit.file).position_of(text, r.byte_range.end);
+    r.message = std::string(message);
+    return r;
+  }
+
+ private:
+  const RunInput& input_;
+  std::vector<std::optional<diagnostics::LineTable>> tables_;
+};
+
+// Turns one match graph into diagnostics: `code` where a unit has a higher-ranked direct match,
+// otherwise OWN002 where it has a same-ranked one; nothing for generated documents or codes the
+// unit's file does not enable.
+void report_matches(const RunInput& input, const MatchGraph& graph, const std::vector<LocatedUnit>& units,
+                    std::string_view code, Positions& positions, CrossFileOutput& out) {
+  for (std::uint32_t u = 0; u < graph.size(); ++u) {
+    if (graph[u].empty()) continue;
+    const RunFile& file = input.files[units[u].file];
+    if (is_generated(file)) continue;
+    int rank = rank_of(file);
+    std::vector<std::uint32_t> higher;
+    std::vector<std::uint32_t> same;
+    for (std::uint32_t v : graph[u]) {
+      int other = rank_of(input.files[units[v].file]);
+      if (other > rank) higher.push_back(v);
+      if (other == rank) same.push_back(v);
+    }
+    std::string_view reported = !higher.empty() ? code : kTie;
+    const std::vector<std::uint32_t>& related = !higher.empty() ? higher : same;
+    if (related.empty() || !enables(file, reported)) continue;
+    auto d = diagnostics::make_diagnostic(
+        std::string(reported), std::string(message_of(reported)), file.display_path, file.document->source,
+        positions.lines(units[u].file), {units[u].span.start, units[u].span.end},
+        std::string(reported == kTie ? kChooseOwner : kKeepAuthoritative));
+    for (std::uint32_t v : related) {
+      d.related.push_back(positions.related(units[v], reported == kTie ? kSameRelated : kHigherRelated));
+    }
+    out.diagnostics.push_back(std::move(d));
+  }
+}
+
+// Token texts to dense ids; the texts stay owned by the documents (or the paragraph texts).
+class Interner {
+ public:
+  std::uint32_t id(std::string_view text) {
+    auto [it, added] = ids_.try_emplace(text, static_cast<std::uint32_t>(ids_.size()));
+    return it->second;
+  }
+  std::vector<std::uint32_t> ids(const std::vector<std::string_view>& texts) {
+    std::vector<std::uint32_t> out;
+    out.reserve(texts.size());
+    for (std::string_view t : texts) out.push_back(id(t));
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+  }
+
+ private:
+  std::unordered_map<std::string_view, std::uint32_t> ids_;
+};
+
+// Dense partition numbers for (language, domain, shingle size).
+class Partitions {
+ public:
+  std::uint32_t of(const RunFile& file, std::uint64_t shingle_size = 0) {
+    auto key = std::make_tuple(static_cast<int>(file.document->language),
+                               std::string(file.domain.value_or("")), shingle_size);
+    auto [it, added] = ids_.try_emplace(std::move(key), static_cast<std::uint32_t>(ids_.size()));
+    return it->second;
+  }
+
+ private:
+  std::map<std::tuple<int, std::string, std::uint64_t>, std::uint32_t> ids_;
+};
+
+struct SetGraphInput {
+  std::vector<SetUnit> units;
+  std::vector<LocatedUnit> located;
+};
+
+void add_set_unit(SetGraphInput& graph, SetUnit unit, LocatedUnit where) {
+  graph.units.push_back(std::move(unit));
+  graph.located.push_back(where);
+}
+
+// DUP001 (every identifier of a block) and OWN001 (only its keys).
+void definition_units(const RunInput& input, SetGraphInput& definitions, SetGraphInput& plan_keys) {
+  Interner tokens;
+  Partitions partitions;
+  for (std::uint32_t f = 0; f < input.files.size(); ++f) {
+    const RunFile& file = input.files[f];
+    const config::DupSettings& settings = settings_of(file);
+    SetUnit base;
+    base.document = f;
+    base.partition = partitions.of(file);
+    base.plan = kind_of(file) == config::DocumentKind::plan;
+    base.min_shared = settings.min_identifiers;
+    base.min_jaccard = settings.min_jaccard;
+    for (const DefinitionBlock& block : definition_blocks(*file.document)) {
+      SetUnit all = base;
+      all.tokens = tokens.ids(block.identifiers);
+      add_set_unit(definitions, std::move(all), {f, block.span});
+      SetUnit keys = base;
+      keys.tokens = tokens.ids(block.keys);
+      add_set_unit(plan_keys, std::move(keys), {f, block.span});
+    }
+  }
+}
+
+// DUP003: paragraphs with enough letters and at least eight distinct shingles.
+SetGraphInput paragraph_units(const RunInput& input, std::vector<std::vector<ParagraphText>>& texts) {
+  SetGraphInput out;
+  Interner tokens;
+  Partitions partitions;
+  texts.resize(input.files.size());
+  for (std::uint32_t f = 0; f < input.files.size(); ++f) {
+    const RunFile& file = input.files[f];
+    const config::DupSettings& settings = settings_of(file);
+    texts[f] = standalone_paragraphs(*file.document, settings.min_paragraph_chars);
+    for (const ParagraphText& paragraph : texts[f]) {
+      SetUnit unit;
+      unit.tokens = tokens.ids(shingles(paragraph.normalized, settings.shingle_size));
+      if (unit.tokens.size() < 8) continue;
+      unit.document = f;
+      unit.partition = partitions.of(file, settings.shingle_size);
+      unit.min_shared = 0;
+      unit.min_jaccard = settings.min_paragraph_similarity;
+      add_set_unit(out, std::move(unit), {f, paragraph.span});
+    }
+  }
+  return out;
+}
+
+std::uint64_t contained(const std::vector<std::string_view>& source,
+                        const std::vector<std::string_view>& target) {
+  std::uint64_t shared = 0;
+  for (std::string_view text : source) {
+    if (std::binary_search(target.begin(), target.end(), text)) ++shared;
+  }
+  return shared;
+}
+
+// The units of one document in the DUP002 graph: its sections, then its whole-document unit.
+struct DocumentUnits {
+  std::uint32_t first = 0;
+  std::vector<SectionUnit> sections;
+  std::vector<std::string_view> all;
+};
+
+// DUP002: sections whose trailing link leads to a unit holding most of their identifiers, with
+// each match in both directions. Undecidable links leave DUP002 and OWN002 open for the source.
+void restatements(const RunInput& input, MatchGraph& graph, std::vector<LocatedUnit>& located,
+                  CrossFileOutput& out) {
+  std::vector<DocumentUnits> docs(input.files.size());
+  for (std::uint32_t f = 0; f < input.files.size(); ++f) {
+    const md::Document& doc = *input.files[f].document;
+    docs[f].first = static_cast<std::uint32_t>(located.size());
+    docs[f].sections = section_units(doc);
+    docs[f].all = document_identifiers(doc);
+    for (const SectionUnit& section : docs[f].sections) located.push_back({f, section.span});
+    located.push_back({f, {0, doc.source.size()}});
+  }
+  graph.assign(located.size(), {});
+
+  auto undecided = [&](const RunFile& file) {
+    for (std::string_view code : {kRestatement, kTie}) {
+      if (enables(file, code)) out.incomplete[file.display_path].insert(code);
+    }
+  };
+  if (input.index == nullptr) {
+    for (const RunFile& file : input.files) undecided(file);
+    return;
+  }
+  const index::WorkspaceIndex& workspace = *input.index;
+  std::unordered_map<std::string, std::uint32_t> by_path;
+  std::vector<std::string> relative(input.files.size());
+  for (std::uint32_t f = 0; f < input.files.size(); ++f) {
+    relative[f] =
+        paths::relative_to(input.files[f].path, workspace.root).value_or(input.files[f].display_path);
+    by_path.emplace(relative[f], f);
+  }
+
+  for (std::uint32_t f = 0; f < input.files.size(); ++f) {
+    const RunFile& file = input.files[f];
+    const md::Document& doc = *file.document;
+    const config::DupSettings& settings = settings_of(file);
+    const index::IndexedDocument* indexed = index::find_document(workspace, relative[f]);
+    const index::Site* site = indexed != nullptr && indexed->site ? &*indexed->site : nullptr;
+    for (std::uint32_t s = 0; s < docs[f].sections.size(); ++s) {
+      const SectionUnit& source = docs[f].sections[s];
+      if (source.identifiers.size() < settings.min_identifiers) continue;
+      std::optional<std::uint32_t> link = trailing_link(doc, source.span);
+      if (!link) continue;
+      index::LinkResolution resolution =
+          index::resolve_link(workspace, relative[f], site, doc.links[*link].destination);
+      using index::LinkStatus;
+      if (resolution.status == LinkStatus::templated || resolution.status == LinkStatus::outside_workspace ||
+          resolution.status == LinkStatus::anchor_unknown || resolution.status == LinkStatus::unreadable) {
+        undecided(file);
+        continue;
+      }
+      if (resolution.status != LinkStatus::file && resolution.status != LinkStatus::anchor_found) continue;
+      auto target_file = by_path.find(*resolution.target);
+      if (target_file == by_path.end() || target_file->second == f) continue;
+      std::uint32_t t = target_file->second;
+      const RunFile& target = input.files[t];
+      if (target.document->language != doc.language ||
+          target.domain.value_or("") != file.domain.value_or("")) {
+        continue;
+      }
+      // The target unit: the shortest section holding the anchor's element, else the whole document.
+      std::uint32_t target_unit = docs[t].first + static_cast<std::uint32_t>(docs[t].sections.size());
+      const std::vector<std::string_view>* target_ids = &docs[t].all;
+      const index::IndexedDocument* target_indexed = index::find_document(workspace, relative[t]);
+      if (resolution.status == LinkStatus::anchor_found && target_indexed != nullptr) {
+        const index::AnchorMap& anchors = index::anchors_of(*target_indexed);
+        if (auto anchor = anchors.find(*resolution.anchor); anchor != anchors.end()) {
+          std::optional<std::uint32_t> best;
+          for (std::uint32_t k = 0; k < docs[t].sections.size(); ++k) {
+            md::Span range = docs[t].sections[k].span;
+            if (anchor->second.start < range.start || anchor->second.end > range.end) continue;
+            if (!best || range.end - range.start <
+                             docs[t].sections[*best].span.end - docs[t].sections[*best].span.start) {
+              best = k;
+            }
+          }
+          if (best) {
+            target_unit = docs[t].first + *best;
+            target_ids = &docs[t].sections[*best].identifiers;
+          }
+        }
+      }
+      std::uint64_t shared = contained(source.identifiers, *target_ids);
+      double share = static_cast<double>(shared) / static_cast<double>(source.identifiers.size());
+      if (shared < settings.min_identifiers || share < settings.min_jaccard) continue;
+      std::uint32_t u = docs[f].first + s;
+      graph[u].push_back(target_unit);
+      graph[target_unit].push_back(u);
+    }
+  }
+  for (auto& targets : graph) {
+    std::sort(targets.begin(), targets.end());
+    targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
+  }
+}
+
+// Whether any file enables a DUP or OWN code (the part then runs over every document).
+bool duplication_enabled(const RunInput& input) {
+  return std::any_of(input.files.begin(), input.files.end(), [](const RunFile& file) {
+    return std::any_of(file.enabled.begin(), file.enabled.end(), [](std::string_view code) {
+      return code.starts_with("DUP") || code.starts_with("OWN");
+    });
+  });
+}
+
+// The same tie can come from two graphs (a plan's block matching under DUP001 and OWN001): it
+// is reported once.
+void drop_repeated_ties(std::vector<diagnostics::Diagnostic>& diagnostics, std::size_t from) {
+  using Place = std::tuple<std::string, std::uint64_t, std::uint64_t>;
+  std::set<std::pair<Place, std::vector<Place>>> seen;
+  std::size_t kept = from;
+  for (std::size_t i = from; i < diagnostics.size(); ++i) {
+    auto& d = diagnostics[i];
+    if (d.code == kTie) {
+      std::vector<Place> related;
+      for (const auto& r : d.related) related.emplace_back(r.filename, r.byte_range.start, r.byte_range.end);
+      if (!seen.emplace(Place{d.filename, d.byte_range.start, d.byte_range.end}, std::move(related)).second) {
+        continue;
+      }
+    }
+    if (kept != i) diagnostics[kept] = std::move(d);
+    ++kept;
+  }
+  diagnostics.resize(kept);
+}
+
+}  // namespace
+
+void check_duplication(const RunInput& input, CrossFileOutput& out, SetMatcher matcher) {
+  if (!duplication_enabled(input)) return;
+  Positions positions(input);
+  std::size_t first = out.diagnostics.size();
+
+  SetGraphInput definitions;
+  SetGraphInput plan_keys;
+  definition_units(input, definitions, plan_keys);
+  report_matches(input, matcher(definitions.units, false), definitions.located, kDefinitions, positions, out);
+  report_matches(input, matcher(plan_keys.units, true), plan_keys.located, kPlanKeys, positions, out);
+
+  MatchGraph restating;
+  std::vector<LocatedUnit> sections;
+  restatements(input, restating, sections, out);
+  report_matches(input, restating, sections, kRestatement, positions, out);
+
+  std::vector<std::vector<ParagraphText>> texts;  // the shingles point into these
+  SetGraphInput paragraphs = paragraph_units(input, texts);
+  report_matches(input, matcher(paragraphs.units, false), paragraphs.located, kParagraphs, positions, out);
+
+  drop_repeated_ties(out.diagnostics, first);
+}
+
+}  // namespace tovik::rules::cross_file

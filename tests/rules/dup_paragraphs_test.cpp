@@ -1,0 +1,157 @@
+// DUP003: standalone paragraphs compared by their five-character shingles, around the letter
+// count and similarity thresholds, with normalisation and the paragraphs that never compare.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "dup_support.hpp"
+#include "md/convert.hpp"
+#include "rules/cross_file/dup_units.hpp"
+
+namespace tovik::rules {
+namespace {
+
+using testing_support::DupRun;
+using testing_support::findings;
+using testing_support::frontmatter;
+
+// Exactly `letters` letters: words of five letters and a shorter last one, separated by spaces.
+std::string paragraph_with_letters(std::size_t letters) {
+  static const std::string words =
+      "alpha bravo charl delta echoo foxtr golfy hotel india julie kilos limas "
+      "mikes novem oscar papas quebe romeo sierr tango unifo victo whisk xrays";
+  std::string out;
+  std::size_t count = 0;
+  for (char c : words) {
+    if (count == letters) break;
+    if (c != ' ') ++count;
+    out += c;
+  }
+  return out + ".\n";
+}
+
+const std::string kProse =
+    "The scheduler retries a failed job three times and then moves it to the dead letter queue, where an "
+    "operator can inspect the payload and requeue it by hand.";
+
+TEST(Dup003, LetterCountThreshold) {
+  for (std::size_t letters : {79u, 80u}) {
+    DupRun run;
+    std::string text = paragraph_with_letters(letters);
+    run.write("ref.md", frontmatter("reference") + text);
+    run.write("guide.md", frontmatter("howto") + text);
+    std::vector<std::string> expected;
+    if (letters == 80) expected.push_back("guide.md:5 DUP003 -> ref.md:5");
+    EXPECT_EQ(findings(run.run()), expected) << letters;
+  }
+  DupRun run;
+  config::DupSettings fewer;
+  fewer.min_paragraph_chars = 79;
+  run.settings["guide.md"] = fewer;
+  run.settings["ref.md"] = fewer;
+  run.write("ref.md", frontmatter("reference") + paragraph_with_letters(79));
+  run.write("guide.md", frontmatter("howto") + paragraph_with_letters(79));
+  EXPECT_EQ(findings(run.run()), (std::vector<std::string>{"guide.md:5 DUP003 -> ref.md:5"}));
+}
+
+// The Jaccard similarity of two ASCII texts' five-character shingles, after lowercasing and
+// collapsing white space, computed independently of the rule.
+double ascii_jaccard(const std::string& a, const std::string& b) {
+  auto shingle_set = [](const std::string& text) {
+    std::string norm;
+    for (char c : text) {
+      if (c == ' ' || c == '\n') {
+        if (!norm.empty() && norm.back() != ' ') norm += ' ';
+      } else {
+        norm += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      }
+    }
+    while (!norm.empty() && norm.back() == ' ') norm.pop_back();
+    std::set<std::string> out;
+    for (std::size_t i = 0; i + 5 <= norm.size(); ++i) out.insert(norm.substr(i, 5));
+    return out;
+  };
+  auto sa = shingle_set(a);
+  auto sb = shingle_set(b);
+  std::size_t shared = 0;
+  for (const auto& s : sa) shared += sb.count(s);
+  return static_cast<double>(shared) / static_cast<double>(sa.size() + sb.size() - shared);
+}
+
+TEST(Dup003, SimilarityAtAndJustUnderTheLimit) {
+  std::string edited = kProse;
+  edited.replace(edited.find("three"), 5, "four");
+  double jaccard = ascii_jaccard(kProse, edited);
+  ASSERT_GT(jaccard, 0.8);
+  ASSERT_LT(jaccard, 1.0);
+  for (bool at_limit : {true, false}) {
+    DupRun run;
+    config::DupSettings settings;
+    settings.min_paragraph_similarity = at_limit ? jaccard : std::nextafter(jaccard, 1.0);
+    run.settings["guide.md"] = settings;
+    run.write("ref.md", frontmatter("reference") + kProse + "\n");
+    run.write("guide.md", frontmatter("howto") + edited + "\n");
+    std::vector<std::string> expected;
+    if (at_limit) expected.push_back("guide.md:5 DUP003 -> ref.md:5");
+    EXPECT_EQ(findings(run.run()), expected) << at_limit;
+  }
+}
+
+TEST(Dup003, ComparesTheNormalisedVisibleText) {
+  DupRun run;
+  run.write("ref.md", frontmatter("reference") + kProse + "\n");
+  // Letter case, line breaks, emphasis and a link destination make no difference.
+  std::string variant = kProse;
+  variant.replace(variant.find("The scheduler"), 13, "THE   *scheduler*");
+  variant.replace(variant.find("dead letter queue"), 17, "[dead\nletter queue](queues.md#dead)");
+  run.write("guide.md", frontmatter("howto") + variant + "\n");
+  EXPECT_EQ(findings(run.run()), (std::vector<std::string>{"guide.md:5 DUP003 -> ref.md:5"}));
+}
+
+TEST(Dup003, ParagraphsThatAreNotStandalone) {
+  auto doc = md::parse_document("- " + kProse + "\n\n> " + kProse + "\n\n| a |\n|---|\n| " + kProse +
+                                " |\n\n" + kProse + "\n");
+  ASSERT_TRUE(doc.ok());
+  auto paragraphs = cross_file::standalone_paragraphs(*doc, 80);
+  ASSERT_EQ(paragraphs.size(), 1u);
+  EXPECT_EQ(doc->source.substr(paragraphs[0].span.start, 13), "The scheduler");
+}
+
+TEST(Dup003, ShinglesAreCharactersNotBytes) {
+  EXPECT_EQ(cross_file::shingles("\xC3\xA9t\xC3\xA9 ab", 5),
+            (std::vector<std::string_view>{"\xC3\xA9t\xC3\xA9 a", "t\xC3\xA9 ab"}));
+  EXPECT_TRUE(cross_file::shingles("abcd", 5).empty());
+  // Fewer than eight distinct shingles never compare, however many letters: "aaaa..." has one.
+  DupRun run;
+  std::string same(100, 'a');
+  run.write("ref.md", frontmatter("reference") + same + "\n");
+  run.write("guide.md", frontmatter("howto") + same + "\n");
+  EXPECT_TRUE(findings(run.run()).empty());
+}
+
+TEST(Dup003, GeneratedPageOwnsButReceivesNothing) {
+  DupRun run;
+  run.write("gen.md", kProse + "\n");
+  run.write("guide.md", frontmatter("howto") + kProse + "\n");
+  run.write("other.md", "---\nkind: howto\n---\n\n" + kProse + "\n");
+  run.configured["gen.md"] = config::DocumentKind::generated;
+  // The two how-tos tie with each other, but a higher-ranked match wins over the tie.
+  EXPECT_EQ(findings(run.run()),
+            (std::vector<std::string>{"guide.md:5 DUP003 -> gen.md:1", "other.md:5 DUP003 -> gen.md:1"}));
+}
+
+TEST(Dup003, ShingleSizeAndDomainPartitionTheComparison) {
+  DupRun run;
+  config::DupSettings four;
+  four.shingle_size = 4;
+  run.settings["guide.md"] = four;
+  run.write("ref.md", frontmatter("reference") + kProse + "\n");
+  run.write("guide.md", frontmatter("howto") + kProse + "\n");
+  run.write("web/page.md", frontmatter("howto") + kProse + "\n");
+  run.domains["web/page.md"] = "web";
+  EXPECT_TRUE(findings(run.run()).empty());
+}
+
+}  // namespace
+}  // namespace tovik::rules
