@@ -134,12 +134,12 @@ class Encoder {
     optional(value, [&](std::uint32_t v) { uint(v); });
   }
 
-  template <typename T, typename F>
-  void list(const std::vector<T>& items, F&& write) {
+  template <typename List, typename F>
+  void list(const List& items, F&& write) {
     uint(items.size());
-    for (const T& item : items) write(item);
+    for (const auto& item : items) write(item);
   }
-  void indices(const std::vector<std::uint32_t>& items) {
+  void indices(const md::IndexList& items) {
     list(items, [&](std::uint32_t v) { uint(v); });
   }
 
@@ -324,7 +324,16 @@ class Decoder {
     return true;
   }
 
-  bool span(Span& s) { return uint(s.start) && uint(s.end); }
+  // Offsets are written as 64-bit values but no source they can point into is that large.
+  bool offset(std::uint32_t& out) {
+    std::uint64_t value = 0;
+    if (!uint(value)) return false;
+    if (value > md::kMaxSourceSize) return fail("offset wider than 32 bits");
+    out = static_cast<std::uint32_t>(value);
+    return true;
+  }
+
+  bool span(Span& s) { return offset(s.start) && offset(s.end); }
 
   template <typename T, typename F>
   bool optional(std::optional<T>& out, F&& read) {
@@ -344,8 +353,8 @@ class Decoder {
     return optional(out, [&](std::uint32_t& v) { return index(v); });
   }
 
-  template <typename T, typename F>
-  bool list(std::vector<T>& out, std::size_t min_element, F&& read) {
+  template <typename List, typename F>
+  bool list(List& out, std::size_t min_element, F&& read) {
     std::uint64_t count = 0;
     if (!uint(count)) return false;
     if (count > remaining() / min_element) return fail("count larger than the remaining bytes allow");
@@ -355,7 +364,7 @@ class Decoder {
     }
     return true;
   }
-  bool indices(std::vector<std::uint32_t>& out) {
+  bool indices(md::IndexList& out) {
     return list(out, kMinIndex, [&](std::uint32_t& v) { return index(v); });
   }
 

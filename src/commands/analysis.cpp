@@ -1,6 +1,8 @@
 // The workspace analysis: stages one to four of every pass.
 #include "commands/analysis.hpp"
 
+#include <malloc.h>
+
 #include <algorithm>
 
 #include "cache/parse_cache.hpp"
@@ -65,6 +67,9 @@ Result<Analysis> analyze(const AnalysisRequest& request) {
   for (const auto& doc : ws.documents) inputs.push_back({doc.path, doc.stdin_text});
   cache::ParseCache cache(cache::cache_directory(ws.root), !request.no_cache);
   std::vector<ParseResult> parsed = parse_inputs(inputs, cached_parser(cache));
+  // The syntax trees and read buffers of the parsing threads are freed by now, but their arenas
+  // keep the pages; give them back before the documents are used together.
+  ::malloc_trim(0);
 
   bool all_parsed = true;
   for (std::size_t i = 0; i < ws.documents.size(); ++i) {

@@ -53,9 +53,13 @@ Result<CheckReport> run_check(const CheckRequest& request) {
 
   CheckReport report;
   report.workspace_root = analysis->root;
-  for (const auto& file : analysis->files) {
+  // From here on only the sources are read: each document is let go once its source is copied, so
+  // the copies never sit beside all the documents. The index shares them and goes first.
+  analysis->index.reset();
+  for (auto& file : analysis->files) {
     CheckInput checked{file.display_path,         file.path,     file.document->source,
                        file.enabled_rules.size(), file.selected, {}};
+    file.document.reset();
     if (auto it = declarations.find(file.display_path); it != declarations.end()) {
       checked.suppressions = std::move(*it->second);
     }

@@ -222,7 +222,7 @@ AnchorMap document_anchors(const md::Document& doc) {
     if (heading.find('{') != std::string_view::npos) {
       std::string_view source(doc.source);
       std::uint64_t end = std::min<std::uint64_t>(block.span.end, source.size());
-      std::uint64_t start = std::min(block.span.start, end);
+      std::uint64_t start = std::min<std::uint64_t>(block.span.start, end);
       add_attribute_anchors(anchors, heading, source.substr(start, end - start), block.span);
     }
   }

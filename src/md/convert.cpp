@@ -334,13 +334,42 @@ class Converter {
   HtmlCommentScanner comments_;
 };
 
+// Documents of a whole workspace stay alive together, so the room their lists grew into is given back.
+void shrink_to_fit(Document& doc) {
+  doc.sections.shrink_to_fit();
+  for (auto& section : doc.sections) {
+    section.children.shrink_to_fit();
+    section.blocks.shrink_to_fit();
+  }
+  doc.blocks.shrink_to_fit();
+  for (auto& block : doc.blocks) {
+    block.children.shrink_to_fit();
+    block.sentences.shrink_to_fit();
+  }
+  doc.sentences.shrink_to_fit();
+  for (auto& sentence : doc.sentences) {
+    sentence.fragments.shrink_to_fit();
+    for (auto& fragment : sentence.fragments) {
+      fragment.text.shrink_to_fit();
+      fragment.mapping.shrink_to_fit();
+    }
+  }
+  doc.links.shrink_to_fit();
+  doc.comments.shrink_to_fit();
+  doc.identifiers.shrink_to_fit();
+}
+
 }  // namespace
 
 Result<Document> parse_document(std::string source) {
+  if (source.size() > kMaxSourceSize) return Error{"the text is 4 GiB or larger"};
   Document doc;
   doc.source = std::move(source);
-  Tree tree = markdown::parse(doc.source);
-  Converter(doc, tree).run();
+  {
+    Tree tree = markdown::parse(doc.source);
+    Converter(doc, tree).run();
+  }
+  shrink_to_fit(doc);
   return doc;
 }
 

@@ -8,15 +8,26 @@
 #include <string_view>
 #include <vector>
 
+#include "md/compact_list.hpp"
 #include "md/fragment_kind.hpp"
 
 namespace tovik::md {
 
+// Offsets are 32-bit: sources of 4 GiB or more are refused before conversion.
 struct Span {
-  std::uint64_t start = 0;
-  std::uint64_t end = 0;
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+  constexpr Span() = default;
+  constexpr Span(std::uint64_t start_offset, std::uint64_t end_offset)
+      : start(static_cast<std::uint32_t>(start_offset)), end(static_cast<std::uint32_t>(end_offset)) {}
   bool operator==(const Span&) const = default;
 };
+
+// Largest source, in bytes, whose offsets fit a Span.
+inline constexpr std::uint64_t kMaxSourceSize = 0xffffffffu;
+
+// Index lists of the records; most hold one or two entries, which then need no heap block.
+using IndexList = CompactList<std::uint32_t, 2>;
 
 enum class Language : std::uint8_t { en, zh, ja };
 
@@ -55,12 +66,12 @@ struct Frontmatter {
 
 struct Section {
   std::optional<std::uint32_t> parent;
-  std::vector<std::uint32_t> children;
+  IndexList children;
   std::uint8_t depth = 0;
   std::optional<std::string> heading;
   std::optional<Span> heading_span;
   Span span;
-  std::vector<std::uint32_t> blocks;
+  IndexList blocks;
   bool operator==(const Section&) const = default;
 };
 
@@ -69,8 +80,8 @@ struct Block {
   Span span;
   std::uint32_t section = 0;
   std::optional<std::uint32_t> parent;
-  std::vector<std::uint32_t> children;
-  std::vector<std::uint32_t> sentences;
+  IndexList children;
+  IndexList sentences;
   std::optional<bool> ordered;
   std::optional<bool> checked;
   std::optional<std::string> code_language;
@@ -84,11 +95,14 @@ struct SourceSegment {
   bool operator==(const SourceSegment&) const = default;
 };
 
+// Nearly every fragment maps as one segment, which is then kept inside the record.
+using SegmentList = CompactList<SourceSegment, 1>;
+
 struct Fragment {
   FragmentKind kind = FragmentKind::text;
   std::string text;
   Span span;
-  std::vector<SourceSegment> mapping;
+  SegmentList mapping;
   bool operator==(const Fragment&) const = default;
 };
 

@@ -53,7 +53,7 @@ Json optional(const std::optional<T>& value) {
 
 Json optional_span(const std::optional<Span>& span) { return span ? to_json(*span) : Json(nullptr); }
 
-Json indices(const std::vector<std::uint32_t>& list) {
+Json indices(const IndexList& list) {
   Json out = Json::array();
   for (auto i : list) out.push_back(i);
   return out;

@@ -74,15 +74,14 @@ class SegmentBuilder {
                std::size_t source_end) {
     segments_.push_back({{text_start, text_end}, {source_start, source_end}, false});
   }
-  std::vector<SourceSegment> take() { return std::move(segments_); }
+  SegmentList take() { return std::move(segments_); }
 
  private:
-  std::vector<SourceSegment> segments_;
+  SegmentList segments_;
 };
 
 // Aligns `text` with `slice` (which starts at source offset `base`); nothing when they do not align.
-std::optional<std::vector<SourceSegment>> align(std::string_view text, std::string_view slice,
-                                                std::size_t base, bool code) {
+std::optional<SegmentList> align(std::string_view text, std::string_view slice, std::size_t base, bool code) {
   SegmentBuilder segments;
   std::size_t i = 0;  // in slice
   std::size_t t = 0;  // in text

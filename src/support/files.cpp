@@ -2,6 +2,7 @@
 #include "support/files.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,8 +14,12 @@ std::string system_error(int err) { return std::strerror(err); }
 
 namespace {
 
+// Regular files are read into a string of their size, so the text carries no spare room.
 Result<std::string> read_all(int fd) {
   std::string out;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    out.reserve(static_cast<std::size_t>(st.st_size));
   char buf[65536];
   while (true) {
     ssize_t n = ::read(fd, buf, sizeof buf);
@@ -25,6 +30,7 @@ Result<std::string> read_all(int fd) {
     }
     out.append(buf, static_cast<std::size_t>(n));
   }
+  if (out.capacity() - out.size() > out.size() / 8) out.shrink_to_fit();
   return out;
 }
 

@@ -47,7 +47,7 @@ TEST(Codec, LayoutFollowsTheFieldOrderOfTheRecords) {
        {{md::FragmentKind::link_destination, "t", {17, 18}, {{{0, 1}, {19, 70000}, false}}}}});
   doc.links.push_back({{20, 21}, "d", {22, 23}, std::nullopt, "x", true});
   doc.comments.push_back({{24, 25}, "c"});
-  doc.identifiers.push_back({"i", {26, 5000000000}, 27, 28});
+  doc.identifiers.push_back({"i", {26, 4000000000}, 27, 28});
   doc.language = md::Language::zh;
 
   const Bytes expected = {
@@ -55,14 +55,14 @@ TEST(Codec, LayoutFollowsTheFieldOrderOfTheRecords) {
       1,  1,   2,   1,   'r', 1,    1,    'k',  0,    1,  // frontmatter: span, raw, kind, lang,
       1,  1,   1,   'm', 3,   4,                          //   canonical, errors
       1,                                                  // sections
-      1,  7,   1,   5,   2,   1,    1,    'h',  1,    6,    7, 8, 251, 0x2C, 0x01, 1,    9,
+      1,  7,   1,   5,   2,   1,    1,    'h',  1,    6,   7,  8, 251, 0x2C, 0x01, 1,    9,
       1,  // blocks
-      6,  10,  11,  12,  0,   0,    1,    13,   0,    1,    0, 1, 1,   'c',
+      6,  10,  11,  12,  0,   0,    1,    13,   0,    1,   0,  1, 1,   'c',
       1,  // sentences
-      14, 15,  16,  2,   1,   3,    1,    't',  17,   18,   1, 0, 1,   19,   252,  0x70, 0x11, 0x01, 0x00, 0,
+      14, 15,  16,  2,   1,   3,    1,    't',  17,   18,  1,  0, 1,   19,   252,  0x70, 0x11, 0x01, 0x00, 0,
       1,                                                                                 // links
-      20, 21,  1,   'd', 22,  23,   0,    1,    1,    'x',  1, 1, 24,  25,   1,    'c',  // comments
-      1,  1,   'i', 26,  253, 0x00, 0xF2, 0x05, 0x2A, 0x01, 0, 0, 0,   27,   28,         // identifiers
+      20, 21,  1,   'd', 22,  23,   0,    1,    1,    'x', 1,  1, 24,  25,   1,    'c',  // comments
+      1,  1,   'i', 26,  252, 0x00, 0x28, 0x6B, 0xEE, 27,  28,                           // identifiers
       1,                                                                                 // language
   };
   auto payload = encode_document(doc);
@@ -84,7 +84,6 @@ TEST(Codec, IntegersTakeTheirShortestForm) {
     std::uint64_t value;
     Bytes form;
   };
-  const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
   for (const Case& c : std::vector<Case>{
            {0, {0}},
            {250, {250}},
@@ -92,8 +91,6 @@ TEST(Codec, IntegersTakeTheirShortestForm) {
            {65535, {251, 0xFF, 0xFF}},
            {65536, {252, 0, 0, 1, 0}},
            {4294967295, {252, 0xFF, 0xFF, 0xFF, 0xFF}},
-           {4294967296, {253, 0, 0, 0, 0, 1, 0, 0, 0}},
-           {max, {253, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
        }) {
     md::Document doc;
     doc.sections.emplace_back();
@@ -135,6 +132,9 @@ TEST(Codec, RejectsMalformedAndHostilePayloads) {
       {"65535 in four bytes", minimal({252, 0xFF, 0xFF, 0, 0})},
       {"2^32-1 in eight bytes", minimal({253, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0})},
       {"truncated long integer", {0, 0, 1, 0, 0, 0, 0, 0, 0, 253, 1, 2}},
+      // Offsets are 32-bit: no source they point into can be larger.
+      {"offset of 2^32", minimal({253, 0, 0, 0, 0, 1, 0, 0, 0})},
+      {"offset of 2^64-1", minimal({253, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})},
       {"index wider than 32 bits",
        cat({{0, 0, 1, 1, 253, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, tail})},
       {"optional marker 2", cat({{0, 0, 1, 0, 0, 0, 2}, {0, 0, 0, 0}, tail})},
