@@ -10,6 +10,16 @@ namespace tovik::diagnostics {
 
 LineTable::LineTable(std::string_view text) {
   std::size_t start = 0;
+  if (text.find('\r') == std::string_view::npos) {
+    // The usual case: lines end at "\n" only, found by the library's fast search.
+    lines_.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n', start)) {
+      lines_.push_back({start, end});
+      start = end + 1;
+    }
+    lines_.push_back({start, text.size()});
+    return;
+  }
   std::size_t i = 0;
   while (i < text.size()) {
     char c = text[i];
