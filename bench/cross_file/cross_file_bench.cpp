@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../corpus.hpp"
+#include "../parse_baseline.hpp"
 #include "config/kind_resolution.hpp"
 #include "index/workspace_index.hpp"
 #include "markdown/parser.hpp"
@@ -232,24 +233,12 @@ void BM_DuplicationCorpus(benchmark::State& state) {
 
 void BM_ParseCorpus(benchmark::State& state) {
   const Workspace& ws = cached_corpus();
-  for (auto _ : state) {
-    for (const std::string& text : ws.texts) {
-      auto tree = tovik::markdown::parse(text);
-      benchmark::DoNotOptimize(tree.nodes.data());
-    }
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * ws.bytes));
+  tovik::bench::run_markdown_parse(state, ws.texts, ws.bytes);
 }
 
 void BM_ParseDocumentCorpus(benchmark::State& state) {
   const Workspace& ws = cached_corpus();
-  for (auto _ : state) {
-    for (const std::string& text : ws.texts) {
-      auto doc = tovik::md::parse_document(text);
-      benchmark::DoNotOptimize(doc.ok());
-    }
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * ws.bytes));
+  tovik::bench::run_document_parse(state, ws.texts, ws.bytes);
 }
 
 // Second argument: 1 with topic words (the realistic case), 0 with shared vocabulary only.

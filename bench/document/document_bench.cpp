@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../corpus.hpp"
+#include "../parse_baseline.hpp"
 #include "markdown/parser.hpp"
 #include "md/convert.hpp"
 #include "support/utf8.hpp"
@@ -40,24 +41,12 @@ const Corpus& corpus() {
 
 void BM_ParserOnly(benchmark::State& state) {
   const Corpus& c = corpus();
-  for (auto _ : state) {
-    for (const std::string& file : c.files) {
-      auto tree = tovik::markdown::parse(file);
-      benchmark::DoNotOptimize(tree.nodes.data());
-    }
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.bytes));
+  tovik::bench::run_markdown_parse(state, c.files, c.bytes);
 }
 
 void BM_ParseAndConvert(benchmark::State& state) {
   const Corpus& c = corpus();
-  for (auto _ : state) {
-    for (const std::string& file : c.files) {
-      auto doc = tovik::md::parse_document(file);
-      benchmark::DoNotOptimize(doc.ok());
-    }
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.bytes));
+  tovik::bench::run_document_parse(state, c.files, c.bytes);
 }
 
 BENCHMARK(BM_ParserOnly)->Unit(benchmark::kMillisecond);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../corpus.hpp"
+#include "../parse_baseline.hpp"
 #include "config/settings.hpp"
 #include "markdown/parser.hpp"
 #include "md/convert.hpp"
@@ -50,24 +51,12 @@ const tovik::rules::CodeSet& codes(std::int64_t which) {
 
 void BM_Parse(benchmark::State& state) {
   const Corpus& c = corpus();
-  for (auto _ : state) {
-    for (const std::string& text : c.texts) {
-      auto tree = tovik::markdown::parse(text);
-      benchmark::DoNotOptimize(tree.nodes.data());
-    }
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.bytes));
+  tovik::bench::run_markdown_parse(state, c.texts, c.bytes);
 }
 
 void BM_ParseDocument(benchmark::State& state) {
   const Corpus& c = corpus();
-  for (auto _ : state) {
-    for (const std::string& text : c.texts) {
-      auto doc = tovik::md::parse_document(text);
-      benchmark::DoNotOptimize(doc);
-    }
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.bytes));
+  tovik::bench::run_document_parse(state, c.texts, c.bytes);
 }
 
 // Argument: 0 all nine codes, 1 the sentence rules, 2 the structure rules.

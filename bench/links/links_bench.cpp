@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../parse_baseline.hpp"
 #include "index/resolve.hpp"
 #include "index/workspace_index.hpp"
 #include "markdown/parser.hpp"
@@ -70,13 +71,7 @@ const Corpus& corpus() {
 
 void BM_Parse(benchmark::State& state) {
   const Corpus& c = corpus();
-  for (auto _ : state) {
-    for (const std::string& text : c.texts) {
-      auto tree = tovik::markdown::parse(text);
-      benchmark::DoNotOptimize(tree.nodes.data());
-    }
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.bytes));
+  tovik::bench::run_markdown_parse(state, c.texts, c.bytes);
 }
 
 void BM_IndexAndResolve(benchmark::State& state) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../corpus.hpp"
+#include "../parse_baseline.hpp"
 #include "markdown/parser.hpp"
 #include "md/convert.hpp"
 #include "rules/runners.hpp"
@@ -51,24 +52,12 @@ const Corpus& corpus() {
 
 void BM_ParseTree(benchmark::State& state) {
   const Corpus& c = corpus();
-  for (auto _ : state) {
-    for (const std::string& text : c.texts) {
-      auto tree = tovik::markdown::parse(text);
-      benchmark::DoNotOptimize(tree.nodes.data());
-    }
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.bytes));
+  tovik::bench::run_markdown_parse(state, c.texts, c.bytes);
 }
 
 void BM_ParseDocument(benchmark::State& state) {
   const Corpus& c = corpus();
-  for (auto _ : state) {
-    for (const std::string& text : c.texts) {
-      auto doc = tovik::md::parse_document(text);
-      benchmark::DoNotOptimize(doc->sentences.data());
-    }
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.bytes));
+  tovik::bench::run_document_parse(state, c.texts, c.bytes);
 }
 
 // Every file as a how-to page, so that all six rules run on every sentence (argument 0), or one

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../corpus.hpp"
+#include "../parse_baseline.hpp"
 #include "config/kind_resolution.hpp"
 #include "markdown/parser.hpp"
 #include "md/convert.hpp"
@@ -73,13 +74,7 @@ const Corpus& corpus(bool suppressions) {
 
 void BM_Parse(benchmark::State& state) {
   const Corpus& c = corpus(state.range(0) != 0);
-  for (auto _ : state) {
-    for (const std::string& text : c.texts) {
-      auto tree = tovik::markdown::parse(text);
-      benchmark::DoNotOptimize(tree.nodes.data());
-    }
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.bytes));
+  tovik::bench::run_markdown_parse(state, c.texts, c.bytes);
 }
 
 void BM_RunRules(benchmark::State& state) {
