@@ -1,4 +1,6 @@
 // Entry point: parse the command line, run one command, turn its outcome into the exit status.
+#include <malloc.h>
+
 #include <variant>
 
 #include "cli/args.hpp"
@@ -33,6 +35,9 @@ commands::CommandResult dispatch(const cli::Command& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The parsing threads allocate the documents that the rest of the run keeps; one arena for all
+  // of them, besides the main one, keeps those documents dense and the peak memory low.
+  ::mallopt(M_ARENA_MAX, 2);
   auto outcome = cli::parse_command_line(argc, argv);
   if (auto* code = std::get_if<int>(&outcome)) return *code;
   auto result = dispatch(std::get<cli::Command>(outcome));

@@ -127,9 +127,18 @@ class Encoder {
   void optional(const std::optional<std::string>& value) {
     optional(value, [&](const std::string& s) { string(s); });
   }
+  void optional(const md::RareString& value) {
+    if (!value) {
+      sink_.put(0);
+      return;
+    }
+    sink_.put(1);
+    string(*value);
+  }
   void optional(const std::optional<bool>& value) {
     optional(value, [&](bool b) { boolean(b); });
   }
+  void optional(md::OptionalFlag value) { optional(value.optional()); }
   void optional(const std::optional<std::uint32_t>& value) {
     optional(value, [&](std::uint32_t v) { uint(v); });
   }
@@ -183,7 +192,7 @@ class Encoder {
     uint(static_cast<std::uint64_t>(s.language));
     list(s.fragments, [&](const Fragment& f) {
       uint(static_cast<std::uint64_t>(f.kind));
-      string(f.text);
+      string(f.text.view());
       span(f.span);
       list(f.mapping, [&](const SourceSegment& seg) {
         span(seg.text);
@@ -223,15 +232,16 @@ constexpr std::size_t kMinIdentifier = 5;  // text, span, block, section
 
 class Decoder {
  public:
-  explicit Decoder(std::string_view in) : in_(in) {}
+  Decoder(std::string_view in, std::optional<std::string_view> expected_source)
+      : in_(in), expected_source_(expected_source) {}
 
   const std::string& error() const { return error_; }
 
   bool document(Document& doc) {
-    return string(doc.source) && optional(doc.frontmatter, [&](Frontmatter& f) { return frontmatter(f); }) &&
+    return source(doc.source) && optional(doc.frontmatter, [&](Frontmatter& f) { return frontmatter(f); }) &&
            list(doc.sections, kMinSection, [&](Section& s) { return section(s); }) &&
            list(doc.blocks, kMinBlock, [&](Block& b) { return block(b); }) &&
-           list(doc.sentences, kMinSentence, [&](Sentence& s) { return sentence(s); }) &&
+           list(doc.sentences, kMinSentence, [&](Sentence& s) { return sentence(s, doc.source); }) &&
            list(doc.links, kMinLink, [&](RawLink& l) { return link(l); }) &&
            list(doc.comments, kMinComment,
                 [&](HtmlComment& c) { return span(c.span) && string(c.content); }) &&
@@ -267,6 +277,15 @@ class Decoder {
   }
 
   bool uint(std::uint64_t& out) {
+    // Nearly every value is a single byte.
+    if (pos_ < in_.size() && static_cast<std::uint8_t>(in_[pos_]) <= 250) {
+      out = static_cast<std::uint8_t>(in_[pos_++]);
+      return true;
+    }
+    return long_uint(out);
+  }
+
+  bool long_uint(std::uint64_t& out) {
     std::uint8_t first = 0;
     if (!byte(first)) return false;
     if (first <= 250) {
@@ -324,6 +343,17 @@ class Decoder {
     return true;
   }
 
+  // The source; with an expected text, anything else fails at once, and the text's own UTF-8
+  // check stands for the bytes'.
+  bool source(std::string& out) {
+    if (!expected_source_) return string(out);
+    std::string_view bytes;
+    if (!string_bytes(bytes, false)) return false;
+    if (bytes != *expected_source_) return fail("source differs from the expected text");
+    out.assign(bytes);
+    return true;
+  }
+
   // Offsets are written as 64-bit values but no source they can point into is that large.
   bool offset(std::uint32_t& out) {
     std::uint64_t value = 0;
@@ -348,6 +378,18 @@ class Decoder {
   }
   bool optional(std::optional<bool>& out) {
     return optional(out, [&](bool& b) { return boolean(b); });
+  }
+  bool flag(md::OptionalFlag& out) {
+    std::optional<bool> value;
+    if (!optional(value)) return false;
+    out = value;
+    return true;
+  }
+  bool rare_string(md::RareString& out) {
+    std::optional<std::string> value;
+    if (!optional(value)) return false;
+    if (value) out = std::move(*value);
+    return true;
   }
   bool optional(std::optional<std::uint32_t>& out) {
     return optional(out, [&](std::uint32_t& v) { return index(v); });
@@ -381,28 +423,58 @@ class Decoder {
 
   bool block(Block& b) {
     return enumeration(b.kind, kBlockKinds) && span(b.span) && index(b.section) && optional(b.parent) &&
-           indices(b.children) && indices(b.sentences) && optional(b.ordered) && optional(b.checked) &&
-           optional(b.code_language);
+           indices(b.children) && indices(b.sentences) && flag(b.ordered) && flag(b.checked) &&
+           rare_string(b.code_language);
   }
 
   bool segment(SourceSegment& seg) { return span(seg.text) && span(seg.source) && boolean(seg.exact); }
 
-  bool fragment(Fragment& f) {
-    return enumeration(f.kind, kFragmentKinds) && string(f.text) && span(f.span) &&
-           list(f.mapping, kMinSegment, [&](SourceSegment& seg) { return segment(seg); });
+  // The bytes of a string, checked as UTF-8 only when `check` (callers that compare them with
+  // text already known to be UTF-8 check the boundaries instead).
+  bool string_bytes(std::string_view& out, bool check) {
+    std::uint64_t length = 0;
+    if (!uint(length)) return false;
+    if (length > remaining()) return fail("string longer than the remaining bytes");
+    out = in_.substr(pos_, static_cast<std::size_t>(length));
+    if (check && !utf8::is_valid(out)) return fail("string not valid UTF-8");
+    pos_ += out.size();
+    return true;
   }
 
-  bool sentence(Sentence& s) {
+  // A fragment text that is its source slice byte for byte views the document's source, as the
+  // parser's fragments do.
+  bool fragment(Fragment& f, std::string_view source) {
+    std::string_view text;
+    if (!enumeration(f.kind, kFragmentKinds) || !string_bytes(text, false) || !span(f.span) ||
+        !list(f.mapping, kMinSegment, [&](SourceSegment& seg) { return segment(seg); }))
+      return false;
+    if (f.mapping.size() == 1) {
+      const SourceSegment& seg = f.mapping.front();
+      if (seg.exact && seg.text.start == 0 && seg.text.end == text.size() &&
+          seg.source.start <= seg.source.end && seg.source.end <= source.size() &&
+          source.substr(seg.source.start, seg.source.end - seg.source.start) == text &&
+          utf8::is_boundary(source, seg.source.start) && utf8::is_boundary(source, seg.source.end)) {
+        f.text = md::FragmentText::view_of(source.substr(seg.source.start, text.size()));
+        return true;
+      }
+    }
+    if (!utf8::is_valid(text)) return fail("string not valid UTF-8");
+    f.text = text;
+    return true;
+  }
+
+  bool sentence(Sentence& s, std::string_view source) {
     return span(s.span) && index(s.block) && enumeration(s.language, kLanguages) &&
-           list(s.fragments, kMinFragment, [&](Fragment& f) { return fragment(f); });
+           list(s.fragments, kMinFragment, [&](Fragment& f) { return fragment(f, source); });
   }
 
   bool link(RawLink& l) {
-    return span(l.span) && string(l.destination) && span(l.destination_span) && optional(l.title) &&
-           optional(l.reference) && boolean(l.image);
+    return span(l.span) && string(l.destination) && span(l.destination_span) && rare_string(l.title) &&
+           rare_string(l.reference) && boolean(l.image);
   }
 
   std::string_view in_;
+  std::optional<std::string_view> expected_source_;
   std::size_t pos_ = 0;
   std::string error_;
 };
@@ -420,9 +492,10 @@ Result<std::string> encode_document(const md::Document& doc) {
   return payload;
 }
 
-Result<md::Document> decode_document(std::string_view payload) {
+Result<md::Document> decode_document(std::string_view payload,
+                                     std::optional<std::string_view> expected_source) {
   md::Document doc;
-  Decoder decoder(payload);
+  Decoder decoder(payload, expected_source);
   if (!decoder.document(doc)) return Error{decoder.error()};
   return doc;
 }

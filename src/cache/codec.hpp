@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,7 +27,9 @@ Result<std::string> encode_document(const md::Document& doc);
 // integer, a value wider than its field, an unknown enumeration value, a boolean or optional
 // marker other than 0 and 1, a string that is not UTF-8), on a count larger than the bytes left
 // could hold, on truncation and on bytes left over. Never allocates more than a small multiple
-// of the payload's size.
-Result<md::Document> decode_document(std::string_view payload);
+// of the payload's size. With `expected_source` (valid UTF-8), a payload whose source is not those
+// very bytes fails too, before anything after the source is read.
+Result<md::Document> decode_document(std::string_view payload,
+                                     std::optional<std::string_view> expected_source = std::nullopt);
 
 }  // namespace tovik::cache

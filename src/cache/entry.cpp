@@ -40,9 +40,8 @@ std::optional<md::Document> read_entry(std::string_view file, std::string_view t
   if (!std::equal(digest.begin(), digest.end(), stored_digest.begin(),
                   [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); }))
     return std::nullopt;
-  auto doc = decode_document(payload);
+  auto doc = decode_document(payload, text);
   if (!doc) return std::nullopt;
-  if (doc->source != text) return std::nullopt;
   if (md::check_consistency(*doc)) return std::nullopt;
   return std::move(*doc);
 }

@@ -33,7 +33,7 @@ std::string entry_header(std::string_view payload);
 
 // The document stored in `file` when it is a sound entry for `text`: long enough, with the tag
 // line, the digest of its payload, a payload that decodes with nothing left over, the same source
-// text and a consistent document. Anything else is no document.
+// text and a consistent document. Anything else is no document. `text` must be valid UTF-8.
 std::optional<md::Document> read_entry(std::string_view file, std::string_view text);
 
 }  // namespace tovik::cache

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <system_error>
 
@@ -26,25 +27,51 @@ std::size_t largest_entry(std::string_view text) {
   return kEntryHeaderSize + 64 * text.size() + (1 << 20);
 }
 
-// The whole of a regular file of at most `limit` bytes, read at the size it had when opened;
-// nothing for anything else. Non-blocking so that a FIFO under an entry's name cannot stall.
-std::optional<std::string> read_regular_file(const std::string& path, std::size_t limit) {
+// Entry files are read into one buffer per thread, which is kept for the next entry unless it had
+// to grow past this size: reading an entry then touches no fresh memory.
+constexpr std::size_t kKeptEntryBuffer = std::size_t{1} << 20;
+
+struct EntryBuffer {
+  std::unique_ptr<char[]> data;
+  std::size_t capacity = 0;
+
+  char* reserve(std::size_t size) {
+    if (size > capacity) {
+      data = std::make_unique_for_overwrite<char[]>(size);
+      capacity = size;
+    }
+    return data.get();
+  }
+  void trim() {
+    if (capacity > kKeptEntryBuffer) {
+      data.reset();
+      capacity = 0;
+    }
+  }
+};
+
+thread_local EntryBuffer entry_buffer;
+
+// The whole of a regular file of at most `limit` bytes, read at the size it had when opened, in
+// this thread's entry buffer (valid until the next call); nothing for anything else.
+// Non-blocking so that a FIFO under an entry's name cannot stall.
+std::optional<std::string_view> read_regular_file(const std::string& path, std::size_t limit) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  std::optional<std::string> content;
+  std::optional<std::string_view> content;
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= limit) {
-    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+    const auto size = static_cast<std::size_t>(st.st_size);
+    char* bytes = entry_buffer.reserve(size);
     std::size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    while (done < size) {
+      ssize_t n = ::read(fd, bytes + done, size - done);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       done += static_cast<std::size_t>(n);
     }
     // A file that shrank while being read is simply shorter; its digest decides.
-    bytes.resize(done);
-    content = std::move(bytes);
+    content = std::string_view(bytes, done);
   }
   ::close(fd);
   return content;
@@ -54,6 +81,17 @@ std::optional<std::string> read_regular_file(const std::string& path, std::size_
 
 std::string cache_directory(const std::string& root) {
   return (std::filesystem::path(root) / kCacheDirectoryName).string();
+}
+
+std::string release_source(DocumentPtr& doc) {
+  std::string source;
+  if (doc.use_count() == 1) {
+    source = std::move(const_cast<md::Document&>(*doc).source);
+  } else if (doc) {
+    source = doc->source;
+  }
+  doc.reset();
+  return source;
 }
 
 ParseCache::ParseCache(std::string directory, bool enabled)
@@ -66,7 +104,7 @@ DocumentPtr ParseCache::remembered(const EntryKey& key) {
 }
 
 DocumentPtr ParseCache::remember(const EntryKey& key, md::Document doc) {
-  auto shared = std::make_shared<const md::Document>(std::move(doc));
+  DocumentPtr shared = std::make_shared<md::Document>(std::move(doc));
   std::lock_guard lock(memory_mutex_);
   // Another thread may have found or parsed the same text meanwhile. Its document is equal to
   // this one; keeping it means every input with this text holds one and the same document.
@@ -91,7 +129,7 @@ Result<DocumentPtr> ParseCache::get_or_parse(std::string text) {
   if (!enabled_) {
     auto doc = md::parse_document(std::move(text));
     if (!doc) return Error{doc.error()};
-    return DocumentPtr(std::make_shared<const md::Document>(std::move(*doc)));
+    return DocumentPtr(std::make_shared<md::Document>(std::move(*doc)));
   }
 
   const EntryKey key = entry_key(text);
@@ -100,7 +138,9 @@ Result<DocumentPtr> ParseCache::get_or_parse(std::string text) {
   const std::string file_name = entry_file_name(key);
   const std::string path = directory_ + "/" + file_name;
   if (auto file = read_regular_file(path, largest_entry(text))) {
-    if (auto doc = read_entry(*file, text)) return remember(key, std::move(*doc));
+    auto doc = read_entry(*file, text);
+    entry_buffer.trim();
+    if (doc) return remember(key, std::move(*doc));
   }
 
   auto doc = md::parse_document(std::move(text));

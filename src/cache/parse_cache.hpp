@@ -23,6 +23,11 @@ std::string cache_directory(const std::string& root);
 
 using DocumentPtr = std::shared_ptr<const md::Document>;
 
+// Lets go of `doc` and returns its source: moved out when `doc` was its last holder, copied
+// otherwise. Every document the cache hands out is created as a mutable object, which makes
+// taking the source of the last holder sound.
+std::string release_source(DocumentPtr& doc);
+
 class ParseCache {
  public:
   // Touches nothing on disk; a disabled cache parses every text and remembers nothing.

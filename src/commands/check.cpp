@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "cache/parse_cache.hpp"
 #include "commands/analysis.hpp"
 #include "commands/fix_writer.hpp"
 #include "commands/output.hpp"
@@ -53,13 +54,12 @@ Result<CheckReport> run_check(const CheckRequest& request) {
 
   CheckReport report;
   report.workspace_root = analysis->root;
-  // From here on only the sources are read: each document is let go once its source is copied, so
-  // the copies never sit beside all the documents. The index shares them and goes first.
+  // From here on only the sources are read: each document hands its source over as it is let go.
+  // The index shares the documents and goes first.
   analysis->index.reset();
   for (auto& file : analysis->files) {
-    CheckInput checked{file.display_path,         file.path,     file.document->source,
+    CheckInput checked{file.display_path,         file.path,     cache::release_source(file.document),
                        file.enabled_rules.size(), file.selected, {}};
-    file.document.reset();
     if (auto it = declarations.find(file.display_path); it != declarations.end()) {
       checked.suppressions = std::move(*it->second);
     }

@@ -49,17 +49,19 @@ class Checker {
 
     for (std::size_t i = 0; i < n_blocks; ++i) {
       const Block& b = doc_.blocks[i];
-      std::string where = "block " + std::to_string(i);
-      if (block_in_section[i] != 1) return where + " listed by " + std::to_string(block_in_section[i]) + " sections";
-      if (!valid(b.span)) return where + " span";
-      if (b.section >= n_sections) return where + " section";
-      if (b.parent && *b.parent >= i) return where + " parent";
+      // The message is built only for a failure: this runs for every block of every stored document.
+      auto where = [i] { return "block " + std::to_string(i); };
+      if (block_in_section[i] != 1)
+        return where() + " listed by " + std::to_string(block_in_section[i]) + " sections";
+      if (!valid(b.span)) return where() + " span";
+      if (b.section >= n_sections) return where() + " section";
+      if (b.parent && *b.parent >= i) return where() + " parent";
       for (auto c : b.children) {
-        if (c >= n_blocks || doc_.blocks[c].parent != i) return where + " children";
+        if (c >= n_blocks || doc_.blocks[c].parent != i) return where() + " children";
         ++block_named[c];
       }
       for (auto s : b.sentences) {
-        if (s >= n_sentences || doc_.sentences[s].block != i) return where + " sentences";
+        if (s >= n_sentences || doc_.sentences[s].block != i) return where() + " sentences";
         ++sentence_named[s];
       }
     }
@@ -69,12 +71,13 @@ class Checker {
 
     for (std::size_t i = 0; i < n_sentences; ++i) {
       const Sentence& s = doc_.sentences[i];
-      std::string where = "sentence " + std::to_string(i);
-      if (sentence_named[i] != 1) return where + " named " + std::to_string(sentence_named[i]) + " times";
-      if (!valid(s.span)) return where + " span";
-      if (s.block >= n_blocks) return where + " block";
+      auto where = [i] { return "sentence " + std::to_string(i); };
+      if (sentence_named[i] != 1) return where() + " named " + std::to_string(sentence_named[i]) + " times";
+      if (!valid(s.span)) return where() + " span";
+      if (s.block >= n_blocks) return where() + " block";
       for (std::size_t f = 0; f < s.fragments.size(); ++f) {
-        if (auto problem = check_fragment(s.fragments[f])) return where + " fragment " + std::to_string(f) + ": " + *problem;
+        if (const char* problem = check_fragment(s.fragments[f]))
+          return where() + " fragment " + std::to_string(f) + ": " + problem;
       }
     }
     for (const auto& link : doc_.links) {
@@ -100,9 +103,10 @@ class Checker {
            on_boundary(doc_.source, span.end);
   }
 
-  std::optional<std::string> check_fragment(const Fragment& f) const {
+  // The fault of a fragment, or null.
+  const char* check_fragment(const Fragment& f) const {
     if (!valid(f.span)) return "span";
-    if (f.mapping.empty()) return f.text.empty() ? std::nullopt : std::optional<std::string>("text without mapping");
+    if (f.mapping.empty()) return f.text.empty() ? nullptr : "text without mapping";
     std::uint64_t at = 0;
     for (const auto& seg : f.mapping) {
       if (seg.text.start != at || seg.text.end <= seg.text.start) return "mapping gap or empty segment";
@@ -111,7 +115,7 @@ class Checker {
       at = seg.text.end;
     }
     if (at != f.text.size()) return "mapping does not cover the text";
-    return std::nullopt;
+    return nullptr;
   }
 
   const Document& doc_;

@@ -206,7 +206,7 @@ class Converter {
   }
 
   void add_fragment(std::vector<Fragment>& out, FragmentKind kind, std::string text, Span range) {
-    out.push_back(make_fragment(doc_.source, kind, std::move(text), range));
+    out.push_back(make_fragment(doc_.source, kind, std::move(text), range, true));
   }
 
   // Records a link or image and its destination fragment; returns the label's source range when known.
@@ -350,7 +350,6 @@ void shrink_to_fit(Document& doc) {
   for (auto& sentence : doc.sentences) {
     sentence.fragments.shrink_to_fit();
     for (auto& fragment : sentence.fragments) {
-      fragment.text.shrink_to_fit();
       fragment.mapping.shrink_to_fit();
     }
   }

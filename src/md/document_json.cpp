@@ -125,9 +125,9 @@ Json to_json(const Document& doc) {
     j["parent"] = optional(b.parent);
     j["children"] = indices(b.children);
     j["sentences"] = indices(b.sentences);
-    j["ordered"] = optional(b.ordered);
-    j["checked"] = optional(b.checked);
-    j["code_language"] = optional(b.code_language);
+    j["ordered"] = optional(b.ordered.optional());
+    j["checked"] = optional(b.checked.optional());
+    j["code_language"] = optional(b.code_language.optional());
     blocks.push_back(std::move(j));
   }
   Json sentences = Json::array();
@@ -147,8 +147,8 @@ Json to_json(const Document& doc) {
     j["span"] = to_json(l.span);
     j["destination"] = l.destination;
     j["destination_span"] = to_json(l.destination_span);
-    j["title"] = optional(l.title);
-    j["reference"] = optional(l.reference);
+    j["title"] = optional(l.title.optional());
+    j["reference"] = optional(l.reference.optional());
     j["image"] = l.image;
     links.push_back(std::move(j));
   }

@@ -129,7 +129,8 @@ Span clamp(Span range, std::size_t size) {
 
 }  // namespace
 
-Fragment make_fragment(std::string_view source, FragmentKind kind, std::string text, Span source_range) {
+Fragment make_fragment(std::string_view source, FragmentKind kind, std::string text, Span source_range,
+                       bool view_source) {
   Fragment fragment;
   fragment.kind = kind;
   fragment.span = source_range;
@@ -149,6 +150,10 @@ Fragment make_fragment(std::string_view source, FragmentKind kind, std::string t
     // Nothing to map: segments are never empty.
   } else if (slice == text) {
     fragment.mapping.push_back({{0, text.size()}, {base, base + slice.size()}, true});
+    if (view_source) {
+      fragment.text = FragmentText::view_of(slice);
+      return fragment;
+    }
   } else if (auto segments = align(text, slice, base, code)) {
     fragment.mapping = std::move(*segments);
   } else {
@@ -193,7 +198,7 @@ Span map_text_range(const Fragment& fragment, std::size_t start, std::size_t end
 Fragment cut_fragment(const Fragment& fragment, std::size_t start, std::size_t end) {
   Fragment piece;
   piece.kind = fragment.kind;
-  piece.text = fragment.text.substr(start, end - start);
+  piece.text = fragment.text.slice(start, end - start);
   piece.span = map_text_range(fragment, start, end);
   for (const SourceSegment& seg : fragment.mapping) {
     std::uint64_t lo = std::max<std::uint64_t>(start, seg.text.start);

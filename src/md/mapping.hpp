@@ -23,7 +23,10 @@ namespace tovik::md {
 // - when the alignment cannot be completed, one inexact segment maps the whole text to the whole
 //   range.
 // An empty text has no segments (segments are never empty). `span` is `source_range` as given.
-Fragment make_fragment(std::string_view source, FragmentKind kind, std::string text, Span source_range);
+// With `view_source`, a text that is its source slice byte for byte views that slice instead of
+// holding a copy: `source` must then outlive the fragment unchanged.
+Fragment make_fragment(std::string_view source, FragmentKind kind, std::string text, Span source_range,
+                       bool view_source = false);
 
 // The source span of the bytes [start, end) of `fragment.text`: exact segments map by offset,
 // inexact ones as a whole; the smallest start and the largest end of the pieces. An empty range
@@ -32,7 +35,8 @@ Fragment make_fragment(std::string_view source, FragmentKind kind, std::string t
 Span map_text_range(const Fragment& fragment, std::size_t start, std::size_t end);
 
 // The bytes [start, end) of `fragment.text` (character boundaries) as a fragment of their own: the
-// same kind, that text, its mapped span and the mapping restricted to it.
+// same kind, that text (a view when the fragment's text is one), its mapped span and the mapping
+// restricted to it.
 Fragment cut_fragment(const Fragment& fragment, std::size_t start, std::size_t end);
 
 }  // namespace tovik::md

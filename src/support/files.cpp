@@ -14,12 +14,24 @@ std::string system_error(int err) { return std::strerror(err); }
 
 namespace {
 
-// Regular files are read into a string of their size, so the text carries no spare room.
+// Regular files are read straight into a string of their size, so the text carries no spare room;
+// whatever else there is (a file that grew, a pipe) is appended after.
 Result<std::string> read_all(int fd) {
   std::string out;
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-    out.reserve(static_cast<std::size_t>(st.st_size));
+    out.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t done = 0;
+  while (done < out.size()) {
+    ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Error{system_error(errno)};
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  out.resize(done);
   char buf[65536];
   while (true) {
     ssize_t n = ::read(fd, buf, sizeof buf);

@@ -1,6 +1,9 @@
 // UTF-8 validation and repair.
 #include "support/utf8.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace tovik::utf8 {
 
 namespace {
@@ -46,6 +49,14 @@ std::size_t valid_sequence_length(std::string_view text, std::size_t pos) {
 std::optional<std::size_t> first_invalid(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
+    // Runs of ASCII, the bulk of most documents, eight bytes at a time.
+    while (i + 8 <= text.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, 8);
+      if (word & 0x8080808080808080ull) break;
+      i += 8;
+    }
+    if (i >= text.size()) break;
     if (static_cast<unsigned char>(text[i]) < 0x80) {
       ++i;
       continue;

@@ -14,6 +14,12 @@ std::size_t valid_sequence_length(std::string_view text, std::size_t pos);
 // Offset of the first invalid byte, or nothing when the whole text is valid UTF-8.
 std::optional<std::size_t> first_invalid(std::string_view text);
 inline bool is_valid(std::string_view text) { return !first_invalid(text).has_value(); }
+// True when `offset` of valid UTF-8 `text` starts a character or is its end: a slice of valid
+// text between two such offsets is valid too.
+inline bool is_boundary(std::string_view text, std::size_t offset) {
+  return offset == text.size() ||
+         (offset < text.size() && (static_cast<unsigned char>(text[offset]) & 0xC0) != 0x80);
+}
 
 // Describes why `text` is not UTF-8, e.g. "invalid utf-8 sequence of 1 bytes from index 3".
 std::string invalid_description(std::string_view text);

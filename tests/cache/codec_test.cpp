@@ -38,14 +38,21 @@ TEST(Codec, LayoutFollowsTheFieldOrderOfTheRecords) {
   doc.source = "ab";
   doc.frontmatter = md::Frontmatter{{1, 2}, "r", "k", std::nullopt, true, {{"m", {3, 4}}}};
   doc.sections.push_back({7, {5}, 2, "h", md::Span{6, 7}, {8, 300}, {9}});
-  doc.blocks.push_back(
-      {md::BlockKind::table_cell, {10, 11}, 12, std::nullopt, {}, {13}, std::nullopt, false, "c"});
+  doc.blocks.push_back({md::BlockKind::table_cell,
+                        std::nullopt,
+                        false,
+                        {10, 11},
+                        12,
+                        std::nullopt,
+                        {},
+                        {13},
+                        std::string("c")});
   doc.sentences.push_back(
       {{14, 15},
        16,
        md::Language::ja,
-       {{md::FragmentKind::link_destination, "t", {17, 18}, {{{0, 1}, {19, 70000}, false}}}}});
-  doc.links.push_back({{20, 21}, "d", {22, 23}, std::nullopt, "x", true});
+       {{"t", md::FragmentKind::link_destination, {17, 18}, {{{0, 1}, {19, 70000}, false}}}}});
+  doc.links.push_back({{20, 21}, "d", {22, 23}, std::nullopt, std::string("x"), true});
   doc.comments.push_back({{24, 25}, "c"});
   doc.identifiers.push_back({"i", {26, 4000000000}, 27, 28});
   doc.language = md::Language::zh;
@@ -181,6 +188,11 @@ TEST(Codec, RoundTripsEveryExampleAndFixture) {
     auto decoded = decode_document(*payload);
     ASSERT_TRUE(decoded.ok()) << name << ": " << decoded.error();
     EXPECT_EQ(*decoded, *doc) << name;
+    // Given the text it must hold, the decoder gives the same document, and fails for any other.
+    auto expected = decode_document(*payload, text);
+    ASSERT_TRUE(expected.ok()) << name << ": " << expected.error();
+    EXPECT_EQ(*expected, *doc) << name;
+    EXPECT_FALSE(decode_document(*payload, text + " ").ok()) << name;
     ++count;
   }
   EXPECT_GT(count, 700u);
