@@ -12,17 +12,25 @@ namespace tovik::commands {
 
 namespace {
 
-index::IndexedDocument indexed_document(const AnalyzedFile& file, const std::string& root) {
+// The resolved sites of a pass, one per mapping (a mapping belongs to one configuration).
+using SiteTable = std::map<const config::SiteMapping*, index::SharedSite>;
+
+index::IndexedDocument indexed_document(const AnalyzedFile& file, const std::string& root, SiteTable& sites) {
   index::IndexedDocument doc;
   doc.path = paths::relative_to(file.path, root).value_or(file.display_path);
   doc.display_path = file.display_path;
   doc.kind = file.kind.effective();
-  doc.domain = file.path_policy.domain.value_or("");
+  if (file.path_policy.domain) doc.domain = *file.path_policy.domain;
   doc.language = file.document->language;
   const auto& frontmatter = file.document->frontmatter;
   doc.canonical = frontmatter && frontmatter->errors.empty() && frontmatter->canonical.value_or(false);
   doc.document = file.document;
-  if (file.path_policy.site) doc.site = index::resolve_site(*file.path_policy.site, file.config->base_dir);
+  if (const config::SiteMapping* mapping = file.path_policy.site) {
+    auto it = sites.find(mapping);
+    if (it == sites.end())
+      it = sites.emplace(mapping, index::resolve_site(*mapping, file.config->base_dir)).first;
+    doc.site = it->second;
+  }
   return doc;
 }
 
@@ -35,10 +43,50 @@ std::shared_ptr<const index::WorkspaceIndex> build_index(const Analysis& analysi
   built->complete = ws.complete && all_parsed;
   built->inventory = std::move(ws.inventory);
   built->documents.reserve(analysis.files.size());
-  for (const auto& file : analysis.files) built->documents.push_back(indexed_document(file, analysis.root));
+  SiteTable sites;
+  for (const auto& file : analysis.files)
+    built->documents.push_back(indexed_document(file, analysis.root, sites));
   index::finish_index(*built);
   return built;
 }
+
+// The pass's selections and enabled rules, computed once per configuration and once per distinct
+// configuration, kind and matching per-file ignores: the files alike in these share one list.
+class EnabledRulesTable {
+ public:
+  explicit EnabledRulesTable(const config::SelectionArgs& args) : args_(args) {}
+
+  const config::Selection& selection(const config::Config& config) {
+    auto it = selections_.find(&config);
+    if (it == selections_.end())
+      it = selections_.emplace(&config, config::effective_selection(config, args_)).first;
+    return it->second;
+  }
+
+  // `config_path` is the file's path for the configuration's globs.
+  rules::EnabledCodes codes(const config::Config& config, const std::string& file,
+                            const std::optional<std::string>& config_path,
+                            std::optional<config::DocumentKind> kind) {
+    Key key{&config, kind, config::matching_per_file_ignores(config, config_path)};
+    auto it = codes_.find(key);
+    if (it == codes_.end()) {
+      rules::EnabledCodes codes(config::enabled_rules(config, file, selection(config), kind));
+      it = codes_.emplace(std::move(key), std::move(codes)).first;
+    }
+    return it->second;
+  }
+
+ private:
+  struct Key {
+    const config::Config* config;
+    std::optional<config::DocumentKind> kind;
+    std::vector<bool> ignores;
+    auto operator<=>(const Key&) const = default;
+  };
+  const config::SelectionArgs& args_;
+  std::map<const config::Config*, config::Selection> selections_;
+  std::map<Key, rules::EnabledCodes> codes_;
+};
 
 }  // namespace
 
@@ -62,37 +110,44 @@ Result<Analysis> analyze(const AnalysisRequest& request) {
   analysis.exclusions = std::move(ws.exclusions);
   analysis.configurations = std::move(ws.configurations);
 
+  // The paths go to the parser and come back, so each is held once.
   std::vector<ParseInput> inputs;
   inputs.reserve(ws.documents.size());
-  for (const auto& doc : ws.documents) inputs.push_back({doc.path, doc.stdin_text});
+  for (auto& doc : ws.documents) inputs.push_back({std::move(doc.path), std::move(doc.stdin_text)});
   cache::ParseCache cache(cache::cache_directory(ws.root), !request.no_cache);
   std::vector<ParseResult> parsed = parse_inputs(inputs, cached_parser(cache));
+  for (std::size_t i = 0; i < inputs.size(); ++i) ws.documents[i].path = std::move(inputs[i].path);
+  std::vector<ParseInput>().swap(inputs);
   // The syntax trees and read buffers of the parsing threads are freed by now, but their arenas
   // keep the pages; give them back before the documents are used together.
   ::malloc_trim(0);
 
   bool all_parsed = true;
+  EnabledRulesTable enabled_rules(request.selection);
+  analysis.files.reserve(ws.documents.size());
   for (std::size_t i = 0; i < ws.documents.size(); ++i) {
     auto& doc = ws.documents[i];
     if (auto* error = std::get_if<std::string>(&parsed[i])) {
-      analysis.incomplete_reasons.push_back({doc.display_path, *error});
+      analysis.incomplete_reasons.push_back({doc.display_path, std::move(*error)});
       all_parsed = false;
       continue;
     }
-    AnalyzedFile file;
-    file.path = doc.path;
-    file.display_path = doc.display_path;
+    AnalyzedFile& file = analysis.files.emplace_back();
+    file.path = std::move(doc.path);
+    file.display_path = std::move(doc.display_path);
     file.selected = doc.selected;
-    file.config = doc.config;
-    file.config_name = doc.config_name;
-    file.document = std::get<DocumentPtr>(parsed[i]);
-    file.path_policy = config::path_policy(*file.config, file.path);
+    file.config = std::move(doc.config);
+    file.config_name = std::move(doc.config_name);
+    file.document = std::move(std::get<DocumentPtr>(parsed[i]));
+    const config::Config& config = *file.config;
+    std::optional<std::string> config_path = config::config_path_of(config, file.path);
+    file.path_policy = config::path_mappings(config, config_path);
     file.kind = config::resolve_kind(file.document->frontmatter, file.path_policy.configured_kind);
-    config::Selection selection = config::effective_selection(*file.config, request.selection);
-    file.preview = selection.preview;
-    file.enabled_rules = config::enabled_rules(*file.config, file.path, selection, file.kind.effective());
-    analysis.files.push_back(std::move(file));
+    file.preview = enabled_rules.selection(config).preview;
+    file.enabled_rules = enabled_rules.codes(config, file.path, config_path, file.kind.effective());
   }
+  std::vector<ParseResult>().swap(parsed);
+  analysis.files.shrink_to_fit();
   analysis.index = build_index(analysis, ws, all_parsed);
   std::sort(analysis.incomplete_reasons.begin(), analysis.incomplete_reasons.end());
   analysis.incomplete_reasons.erase(
@@ -119,12 +174,14 @@ rules::RunInput run_input(const Analysis& analysis, const std::string& current_d
     run_file.document = file.document.get();
     run_file.kind = &file.kind;
     run_file.config = file.config.get();
-    run_file.domain = file.path_policy.domain;
+    if (file.path_policy.domain) run_file.domain = *file.path_policy.domain;
     run_file.enabled = file.enabled_rules;
     input.files.push_back(std::move(run_file));
   }
-  std::sort(input.files.begin(), input.files.end(),
-            [](const rules::RunFile& a, const rules::RunFile& b) { return a.path < b.path; });
+  auto by_path = [](const rules::RunFile& a, const rules::RunFile& b) { return a.path < b.path; };
+  // Discovery order is nearly always byte order already.
+  if (!std::is_sorted(input.files.begin(), input.files.end(), by_path))
+    std::sort(input.files.begin(), input.files.end(), by_path);
   return input;
 }
 

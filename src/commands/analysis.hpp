@@ -14,6 +14,7 @@
 #include "config/policy.hpp"
 #include "index/workspace_index.hpp"
 #include "rules/engine.hpp"
+#include "rules/run_input.hpp"
 #include "workspace/discover.hpp"
 
 namespace tovik::commands {
@@ -32,13 +33,13 @@ struct AnalyzedFile {
   std::string path;  // absolute
   std::string display_path;
   bool selected = false;
+  bool preview = false;
   config::ConfigPtr config;
   std::string config_name;
   DocumentPtr document;
   config::KindResolution kind;
-  config::PathPolicy path_policy;  // configured kind, domain, site
-  std::vector<std::string_view> enabled_rules;
-  bool preview = false;
+  config::PathMappings path_policy;   // configured kind, domain, site: views into `config`
+  rules::EnabledCodes enabled_rules;  // shared with the files that have the same ones
 };
 
 struct Analysis {

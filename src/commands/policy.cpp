@@ -19,7 +19,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-Json site_json(const std::optional<config::SiteMapping>& site) {
+Json site_json(const config::SiteMapping* site) {
   Json value;
   value["base"] = site->base;
   value["path"] = site->path;
@@ -28,11 +28,11 @@ Json site_json(const std::optional<config::SiteMapping>& site) {
   return value;
 }
 
-Json string_or_null(const std::optional<std::string>& text) {
+Json string_or_null(const std::string* text) {
   return text ? Json(*text) : Json(nullptr);
 }
 
-Json codes_json(const std::vector<std::string_view>& codes) {
+Json codes_json(const rules::EnabledCodes& codes) {
   Json list = Json::array();
   for (auto code : codes) list.push_back(std::string(code));
   return list;
@@ -62,8 +62,7 @@ CommandResult policy_command(const cli::PolicyArgs& args) {
     }
   } else {
     for (const auto& file : analysis->files) {
-      rules::CodeSet enabled(file.enabled_rules.begin(), file.enabled_rules.end());
-      declarations[file.display_path] = rules::policy_declarations(*file.document, enabled);
+      declarations[file.display_path] = rules::policy_declarations(*file.document, file.enabled_rules.set());
     }
   }
 
@@ -86,7 +85,9 @@ CommandResult policy_command(const cli::PolicyArgs& args) {
   }
   // Excluded files are not read: their kind can come only from the configuration.
   for (const auto& exclusion : analysis->exclusions) {
-    config::PathPolicy policy = config::path_policy(*exclusion.config, exclusion.path);
+    const config::Config& config = *exclusion.config;
+    config::PathMappings policy =
+        config::path_mappings(config, config::config_path_of(config, exclusion.path));
     Json entry;
     entry["filename"] = exclusion.display_path;
     entry["configuration"] = exclusion.config_name;

@@ -127,10 +127,28 @@ Result<std::vector<std::string_view>> enabled_rules(const Config& config, std::s
 PathPolicy path_policy(const Config& config, std::string_view file) {
   PathPolicy policy;
   policy.config_path = config_path_of(config, file);
-  if (const auto* kind = last_match(config.kinds, policy.config_path)) policy.configured_kind = kind->kind;
-  if (const auto* domain = last_match(config.domains, policy.config_path)) policy.domain = domain->name;
-  if (const auto* site = last_match(config.sites, policy.config_path)) policy.site = site->site;
+  PathMappings mappings = path_mappings(config, policy.config_path);
+  policy.configured_kind = mappings.configured_kind;
+  if (mappings.domain) policy.domain = *mappings.domain;
+  if (mappings.site) policy.site = *mappings.site;
   return policy;
+}
+
+PathMappings path_mappings(const Config& config, const std::optional<std::string>& config_path) {
+  PathMappings mappings;
+  if (const auto* kind = last_match(config.kinds, config_path)) mappings.configured_kind = kind->kind;
+  if (const auto* domain = last_match(config.domains, config_path)) mappings.domain = &domain->name;
+  if (const auto* site = last_match(config.sites, config_path)) mappings.site = &site->site;
+  return mappings;
+}
+
+std::vector<bool> matching_per_file_ignores(const Config& config,
+                                            const std::optional<std::string>& config_path) {
+  std::vector<bool> matching(config.per_file_ignores.size(), false);
+  if (!config_path) return matching;
+  for (std::size_t i = 0; i < matching.size(); ++i)
+    matching[i] = config.per_file_ignores[i].glob.matches(*config_path);
+  return matching;
 }
 
 Settings effective_settings(const Config& config, const SelectionArgs& args) {

@@ -69,6 +69,21 @@ struct PathPolicy {
 
 PathPolicy path_policy(const Config& config, std::string_view file);
 
+// The same mappings as views into the configuration, which must outlive them, for a file's path
+// for the configuration's globs (nothing outside its base directory).
+struct PathMappings {
+  std::optional<DocumentKind> configured_kind;
+  const std::string* domain = nullptr;
+  const SiteMapping* site = nullptr;
+};
+
+PathMappings path_mappings(const Config& config, const std::optional<std::string>& config_path);
+
+// Which of the configuration's per-file ignores match a file, one flag per entry. Files alike in
+// these (and in configuration, selection and kind) have the same enabled rules.
+std::vector<bool> matching_per_file_ignores(const Config& config,
+                                            const std::optional<std::string>& config_path);
+
 // The configuration's settings with the command-line selection applied, as reports print them.
 Settings effective_settings(const Config& config, const SelectionArgs& args);
 

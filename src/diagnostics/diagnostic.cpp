@@ -66,6 +66,20 @@ std::optional<std::string> documentation_url(std::string_view code) {
   return rules::rule_doc_url("docs/rules/" + std::string(code) + ".md");
 }
 
+SharedText shared_documentation_url(std::string_view code) {
+  // The catalogue is fixed, so the links are built once, in catalogue order.
+  static const std::vector<SharedText> urls = [] {
+    std::vector<SharedText> built;
+    for (const auto& spec : rules::catalogue()) built.emplace_back(*documentation_url(spec.code));
+    return built;
+  }();
+  const auto catalogue = rules::catalogue();
+  for (std::size_t i = 0; i < catalogue.size(); ++i) {
+    if (catalogue[i].code == code) return urls[i];
+  }
+  return {};
+}
+
 Diagnostic make_diagnostic(std::string code, std::string message, std::string filename, std::string_view text,
                            ByteRange range, std::string suggestion) {
   return make_diagnostic(std::move(code), std::move(message), std::move(filename), text, LineTable(text),
@@ -75,7 +89,7 @@ Diagnostic make_diagnostic(std::string code, std::string message, std::string fi
 Diagnostic make_diagnostic(std::string code, std::string message, std::string filename, std::string_view text,
                            const LineTable& lines, ByteRange range, std::string suggestion) {
   Diagnostic d;
-  d.url = documentation_url(code);
+  d.url = shared_documentation_url(code);
   d.code = std::move(code);
   d.message = std::move(message);
   d.filename = std::move(filename);
@@ -110,8 +124,9 @@ int cmp_str(std::string_view a, std::string_view b) {
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-template <typename T, typename F>
-int cmp_optional(const std::optional<T>& a, const std::optional<T>& b, F f) {
+// For optional-like values: std::optional and SharedText.
+template <typename Optional, typename F>
+int cmp_optional(const Optional& a, const Optional& b, F f) {
   if (!a || !b) return cmp(a.has_value(), b.has_value());
   return f(*a, *b);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +46,28 @@ struct Fix {
   bool operator==(const Fix&) const = default;
 };
 
+// A text that copies share, read like an optional string: every finding of a code links the same
+// documentation page, so the findings hold one copy of it.
+class SharedText {
+ public:
+  SharedText() = default;
+  SharedText(std::string text) : text_(std::make_shared<const std::string>(std::move(text))) {}
+  SharedText(const char* text) : SharedText(std::string(text)) {}
+  explicit SharedText(std::shared_ptr<const std::string> text) : text_(std::move(text)) {}
+
+  bool has_value() const { return text_ != nullptr; }
+  explicit operator bool() const { return has_value(); }
+  const std::string& operator*() const { return *text_; }
+  const std::string* operator->() const { return text_.get(); }
+  void reset() { text_.reset(); }
+  bool operator==(const SharedText& other) const {
+    return text_ == other.text_ || (text_ && other.text_ && *text_ == *other.text_);
+  }
+
+ private:
+  std::shared_ptr<const std::string> text_;
+};
+
 struct Diagnostic {
   std::string code;
   std::string message;
@@ -53,7 +76,7 @@ struct Diagnostic {
   Position end_location;
   ByteRange byte_range;
   std::optional<Fix> fix;
-  std::optional<std::string> url;
+  SharedText url;
   std::vector<RelatedLocation> related;
   std::string suggestion;
   // On an unused-suppression finding: the code reported as unused. Never printed.
@@ -85,6 +108,8 @@ ByteRange normalize_range(std::string_view text, ByteRange range);
 
 // The rule's documentation page link, or nothing for a code outside the catalogue.
 std::optional<std::string> documentation_url(std::string_view code);
+// The same link, built once per code and shared by every finding of the code.
+SharedText shared_documentation_url(std::string_view code);
 
 Diagnostic make_diagnostic(std::string code, std::string message, std::string filename, std::string_view text,
                            ByteRange range, std::string suggestion);

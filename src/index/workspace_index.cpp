@@ -37,8 +37,9 @@ Site resolve_site(const config::SiteMapping& mapping, std::string_view base_dir)
 }
 
 void finish_index(WorkspaceIndex& index) {
-  std::sort(index.documents.begin(), index.documents.end(),
-            [](const IndexedDocument& a, const IndexedDocument& b) { return a.path < b.path; });
+  auto by_path = [](const IndexedDocument& a, const IndexedDocument& b) { return a.path < b.path; };
+  if (!std::is_sorted(index.documents.begin(), index.documents.end(), by_path))
+    std::sort(index.documents.begin(), index.documents.end(), by_path);
   if (index.inventory) {
     auto& entries = index.inventory->entries;
     auto less = [](const workspace::InventoryEntry& a, const workspace::InventoryEntry& b) {
@@ -70,10 +71,19 @@ std::string display_text(std::string_view path) {
   return text;
 }
 
+const AnchorMap& AnchorCell::get(const md::Document& document) const {
+  if (const AnchorMap* ready = anchors_.load(std::memory_order_acquire)) return *ready;
+  // Two threads may both compute the map; the first to publish it wins and the other's is dropped.
+  auto computed = std::make_unique<const AnchorMap>(document_anchors(document));
+  const AnchorMap* expected = nullptr;
+  if (anchors_.compare_exchange_strong(expected, computed.get(), std::memory_order_acq_rel)) {
+    return *computed.release();
+  }
+  return *expected;
+}
+
 const AnchorMap& anchors_of(const IndexedDocument& document) {
-  AnchorCell& cell = *document.anchor_cell;
-  std::call_once(cell.once, [&] { cell.anchors = document_anchors(*document.document); });
-  return cell.anchors;
+  return document.anchor_cell.get(*document.document);
 }
 
 const workspace::InventoryEntry* find_entry(const WorkspaceIndex& index, std::string_view path) {
@@ -85,6 +95,21 @@ const workspace::InventoryEntry* find_entry(const WorkspaceIndex& index, std::st
   if (it == entries.end() || it->path != path) return nullptr;
   return &*it;
 }
+
+namespace {
+
+// The lowercase form of `path` when it differs from `path`, or "" when the path is its own
+// lowercase form (the usual case, decided without building a string for ASCII paths).
+std::string fold_case_if_changed(std::string_view path) {
+  bool ascii_lower = std::none_of(path.begin(), path.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || static_cast<unsigned char>(c) >= 0x80;
+  });
+  if (ascii_lower) return {};
+  std::string lower = fold_case(path);
+  return lower == path ? std::string() : lower;
+}
+
+}  // namespace
 
 std::string fold_case(std::string_view path) {
   for (char c : path) {
@@ -98,15 +123,24 @@ const workspace::InventoryEntry* find_case_folded(const WorkspaceIndex& index, s
   CaseFoldedPaths& folded = *index.case_folded;
   const auto& entries = index.inventory->entries;
   std::call_once(folded.once, [&] {
-    folded.entries.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
+      const std::string& path = entries[i].path;
       // A name that is not UTF-8 cannot be written in a link, so it has no spelling to suggest.
-      if (!utf8::is_valid(entries[i].path)) continue;
-      folded.entries.try_emplace(fold_case(entries[i].path), i);
+      if (!utf8::is_valid(path)) continue;
+      if (std::string lower = fold_case_if_changed(path); !lower.empty())
+        folded.entries.try_emplace(lower, i);
     }
   });
-  auto it = folded.entries.find(std::string(lowered));
-  return it == folded.entries.end() ? nullptr : &entries[it->second];
+  const workspace::InventoryEntry* first = nullptr;
+  if (auto it = folded.entries.find(std::string(lowered)); it != folded.entries.end())
+    first = &entries[it->second];
+  // An entry that is its own lowercase form is not in the table: it is found by its path.
+  const workspace::InventoryEntry* same = find_entry(index, lowered);
+  if (same != nullptr && utf8::is_valid(same->path) && fold_case_if_changed(same->path).empty() &&
+      (first == nullptr || same < first)) {
+    first = same;
+  }
+  return first;
 }
 
 }  // namespace tovik::index

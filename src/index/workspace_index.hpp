@@ -2,6 +2,7 @@
 // documents' links and the cross-file rules ask about it, and the entries the walk found.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -29,10 +30,38 @@ struct Site {
 
 Site resolve_site(const config::SiteMapping& mapping, std::string_view base_dir);
 
-// A document's anchor map, computed once on first request.
-struct AnchorCell {
-  std::once_flag once;
-  AnchorMap anchors;
+// A document's site, shared by the documents one mapping serves; reads like an optional Site.
+class SharedSite {
+ public:
+  SharedSite() = default;
+  SharedSite(Site site) : site_(std::make_shared<const Site>(std::move(site))) {}
+  SharedSite(std::shared_ptr<const Site> site) : site_(std::move(site)) {}
+
+  bool has_value() const { return site_ != nullptr; }
+  explicit operator bool() const { return has_value(); }
+  const Site& operator*() const { return *site_; }
+  const Site* operator->() const { return site_.get(); }
+
+ private:
+  std::shared_ptr<const Site> site_;
+};
+
+// A document's anchor map, computed on first request (from any thread); most documents are never
+// asked, so nothing is allocated until then.
+class AnchorCell {
+ public:
+  AnchorCell() = default;
+  AnchorCell(AnchorCell&& other) noexcept : anchors_(other.anchors_.exchange(nullptr)) {}
+  AnchorCell& operator=(AnchorCell&& other) noexcept {
+    if (this != &other) delete anchors_.exchange(other.anchors_.exchange(nullptr));
+    return *this;
+  }
+  ~AnchorCell() { delete anchors_.load(); }
+
+  const AnchorMap& get(const md::Document& document) const;
+
+ private:
+  mutable std::atomic<const AnchorMap*> anchors_{nullptr};
 };
 
 struct IndexedDocument {
@@ -43,11 +72,12 @@ struct IndexedDocument {
   md::Language language = md::Language::en;
   bool canonical = false;
   std::shared_ptr<const md::Document> document;
-  std::optional<Site> site;
-  std::unique_ptr<AnchorCell> anchor_cell = std::make_unique<AnchorCell>();
+  SharedSite site;
+  AnchorCell anchor_cell;
 };
 
-// The inventory's paths by their lowercase form, built on first use.
+// The inventory's paths by their lowercase form, built on first use. Only the paths that differ
+// from their lowercase form are listed; the others are found by their own path.
 struct CaseFoldedPaths {
   std::once_flag once;
   std::unordered_map<std::string, std::size_t> entries;  // lowercase path to inventory position

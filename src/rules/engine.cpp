@@ -2,6 +2,7 @@
 #include "rules/engine.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 
 #include "config/kind.hpp"
@@ -41,13 +42,12 @@ void deduplicate_stl001(std::vector<Diagnostic>& diagnostics) {
   });
 }
 
-CodeSet code_set(const std::vector<std::string_view>& codes) {
-  return CodeSet(codes.begin(), codes.end());
-}
-
-CodeSet all_codes() {
-  CodeSet codes;
-  for (const auto& spec : catalogue()) codes.insert(spec.code);
+const CodeSet& all_codes() {
+  static const CodeSet codes = [] {
+    CodeSet all;
+    for (const auto& spec : catalogue()) all.insert(spec.code);
+    return all;
+  }();
   return codes;
 }
 
@@ -56,14 +56,35 @@ bool is_cross_file(std::string_view code) {
   return spec && spec->cross_file;
 }
 
+// The input's display paths and whether each file is selected, for the retention of findings in
+// unselected files; empty when every file is selected (nothing is then looked up).
+class SelectedFiles {
+ public:
+  explicit SelectedFiles(const std::vector<RunFile>& files) {
+    bool all = std::all_of(files.begin(), files.end(), [](const RunFile& f) { return f.selected; });
+    if (all) return;
+    entries_.reserve(files.size());
+    for (const auto& file : files) entries_.emplace_back(file.display_path, file.selected);
+    std::stable_sort(entries_.begin(), entries_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
+  // Whether the file shown as `display_path` is selected (the last one, should two share it).
+  bool is_selected(std::string_view display_path) const {
+    auto it = std::upper_bound(entries_.begin(), entries_.end(), display_path,
+                               [](std::string_view p, const auto& entry) { return p < entry.first; });
+    return it != entries_.begin() && std::prev(it)->first == display_path && std::prev(it)->second;
+  }
+
+ private:
+  std::vector<std::pair<std::string_view, bool>> entries_;
+};
+
 // Whether a diagnostic of an unselected file stays in the report: a cross-file finding that
 // points into a selected file, or a directory pointer at a directory the command line named.
-bool retained(const Diagnostic& d, const std::map<std::string, bool, std::less<>>& selected,
-              const RunInput& input) {
+bool retained(const Diagnostic& d, const SelectedFiles& selected, const RunInput& input) {
   if (!is_cross_file(d.code)) return false;
   for (const auto& related : d.related) {
-    auto it = selected.find(related.filename);
-    if (it != selected.end() && it->second) return true;
+    if (selected.is_selected(related.filename)) return true;
   }
   if (d.code == "PTR002") {
     for (const auto& related : d.related) {
@@ -78,6 +99,22 @@ bool retained(const Diagnostic& d, const std::map<std::string, bool, std::less<>
 
 }  // namespace
 
+EnabledCodes::EnabledCodes(std::vector<std::string_view> codes) {
+  if (codes.empty()) return;
+  CodeSet set(codes.begin(), codes.end());
+  shared_ = std::make_shared<const Shared>(Shared{std::move(codes), std::move(set)});
+}
+
+const std::vector<std::string_view>& EnabledCodes::list() const {
+  static const std::vector<std::string_view> none;
+  return shared_ ? shared_->list : none;
+}
+
+const CodeSet& EnabledCodes::set() const {
+  static const CodeSet none;
+  return shared_ ? shared_->set : none;
+}
+
 RunnerOutput unfinished(const FileContext& context, RuleRunner runner) {
   RunnerOutput out;
   for (std::string_view code : context.enabled) {
@@ -89,29 +126,30 @@ RunnerOutput unfinished(const FileContext& context, RuleRunner runner) {
 
 FileRuleResult run_file_rules(const RunFile& file, const RunInput& input, const Runners& runners) {
   FileRuleResult result;
-  result.enabled = code_set(file.enabled);
-  FileContext context{file, result.enabled, input};
+  result.enabled = file.enabled;
+  const CodeSet& enabled = result.enabled.set();
+  FileContext context{file, enabled, input};
 
   if (file.kind) {
     if (auto d = kind_diagnostic(*file.kind, file.display_path, file.document->source);
-        d && result.enabled.count(d->code)) {
+        d && enabled.count(d->code)) {
       result.diagnostics.push_back(std::move(*d));
     }
   }
-  if (has_runner(result.enabled, RuleRunner::normative)) {
+  if (has_runner(enabled, RuleRunner::normative)) {
     RunnerOutput out = runners.normative(context);
-    append_enabled(result.diagnostics, std::move(out.diagnostics), result.enabled);
+    append_enabled(result.diagnostics, std::move(out.diagnostics), enabled);
     result.incomplete.insert(out.incomplete.begin(), out.incomplete.end());
   }
-  if (has_runner(result.enabled, RuleRunner::heuristic)) {
+  if (has_runner(enabled, RuleRunner::heuristic)) {
     RunnerOutput out = runners.heuristic(context);
-    append_enabled(result.diagnostics, std::move(out.diagnostics), result.enabled);
+    append_enabled(result.diagnostics, std::move(out.diagnostics), enabled);
     result.incomplete.insert(out.incomplete.begin(), out.incomplete.end());
   }
   deduplicate_stl001(result.diagnostics);
-  if (result.enabled.count("LNK001")) {
+  if (enabled.count("LNK001")) {
     RunnerOutput out = runners.local_links(context, input);
-    append_enabled(result.diagnostics, std::move(out.diagnostics), result.enabled);
+    append_enabled(result.diagnostics, std::move(out.diagnostics), enabled);
     for (auto& message : out.incomplete_reasons) result.incomplete_reasons.push_back(std::move(message));
     if (out.incomplete.count("LNK001")) result.incomplete.insert("LNK001");
   }
@@ -131,8 +169,7 @@ RunOutput run_rules(const RunInput& input, const Runners& runners) {
   std::map<std::string, std::vector<Diagnostic>, std::less<>> cross_by_file;
   for (auto& d : cross.diagnostics) cross_by_file[d.filename].push_back(std::move(d));
 
-  std::map<std::string, bool, std::less<>> selected;
-  for (const auto& file : input.files) selected[file.display_path] = file.selected;
+  SelectedFiles selected(input.files);
 
   for (std::size_t i = 0; i < input.files.size(); ++i) {
     const RunFile& file = input.files[i];
@@ -141,7 +178,7 @@ RunOutput run_rules(const RunInput& input, const Runners& runners) {
     if (file.selected) {
       result = run_file_rules(file, input, runners);
     } else if (received != cross_by_file.end()) {
-      result.enabled = code_set(file.enabled);
+      result.enabled = file.enabled;
       result.incomplete = all_codes();
     } else {
       continue;
@@ -164,7 +201,7 @@ RunOutput run_rules(const RunInput& input, const Runners& runners) {
     } else {
       SuppressionResult evaluated =
           evaluate_suppressions(*file.document, file.display_path, std::move(result.diagnostics),
-                                result.enabled, result.incomplete);
+                                result.enabled.set(), result.incomplete);
       result.diagnostics = std::move(evaluated.diagnostics);
       result.declarations = std::move(evaluated.declarations);
     }

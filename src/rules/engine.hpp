@@ -16,7 +16,7 @@ struct FileRuleResult {
   std::vector<diagnostics::Diagnostic> diagnostics;  // emission order
   std::vector<std::string> incomplete_reasons;
   std::vector<SuppressionDeclaration> declarations;
-  CodeSet enabled;
+  EnabledCodes enabled;  // shared with the file's own record
   CodeSet incomplete;
 };
 

@@ -2,6 +2,7 @@
 // and the explicit inputs. The runners receive views of it; none of them owns anything here.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,30 @@
 
 namespace tovik::rules {
 
+// A file's enabled codes, in ascending byte order and as a set. Most files of a workspace have the
+// same ones, so copies share a single immutable list.
+class EnabledCodes {
+ public:
+  EnabledCodes() = default;
+  EnabledCodes(std::vector<std::string_view> codes);  // ascending byte order
+
+  std::vector<std::string_view>::const_iterator begin() const { return list().begin(); }
+  std::vector<std::string_view>::const_iterator end() const { return list().end(); }
+  std::size_t size() const { return list().size(); }
+  bool empty() const { return list().empty(); }
+  bool contains(std::string_view code) const { return set().count(code) != 0; }
+  const std::vector<std::string_view>& list() const;
+  const CodeSet& set() const;
+  void clear() { shared_.reset(); }
+
+ private:
+  struct Shared {
+    std::vector<std::string_view> list;
+    CodeSet set;
+  };
+  std::shared_ptr<const Shared> shared_;
+};
+
 // One indexed document of the pass.
 struct RunFile {
   std::string path;  // absolute, normalised
@@ -24,7 +49,7 @@ struct RunFile {
   const config::KindResolution* kind = nullptr;
   const config::Config* config = nullptr;
   std::optional<std::string> domain;
-  std::vector<std::string_view> enabled;  // enabled codes, ascending byte order
+  EnabledCodes enabled;  // ascending byte order; shared by the files that have the same ones
 };
 
 struct RunInput {

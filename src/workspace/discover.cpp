@@ -29,9 +29,9 @@ std::optional<std::string_view> plain_below(std::string_view path, std::string_v
 }
 
 // The directory of a file found by the walk (a normalised absolute path).
-std::string directory_of(const std::string& file) {
+std::string_view directory_of(std::string_view file) {
   std::size_t slash = file.rfind('/');
-  return slash == 0 ? std::string("/") : file.substr(0, slash);
+  return slash == 0 ? std::string_view("/") : file.substr(0, slash);
 }
 
 // An incomplete reason with the absolute path it concerns ("" for the whole workspace), so notes
@@ -150,17 +150,18 @@ class Discovery {
     const Result<config::ConfigPtr>* dir_config = nullptr;
     const config::Config* last_config = nullptr;
     std::string config_name;
-    for (const std::string& file : files_) {
+    out_.documents.reserve(files_.size());
+    for (std::string& file : files_) {
       bool selected = is_selected(file);
       if (request_.mode == DiscoveryMode::parse && !selected) {
         out_.complete = false;
         continue;
       }
 
-      std::string dir = directory_of(file);
+      std::string_view dir = directory_of(file);
       if (dir_config == nullptr || dir != last_dir) {
-        dir_config = &resolver_.for_directory(dir);
         last_dir = dir;
+        dir_config = &resolver_.for_directory(last_dir);
       }
       if (!dir_config->ok()) {
         out_.complete = false;
@@ -179,8 +180,7 @@ class Discovery {
       }
 
       bool is_stdin = stdin_path_ && file == *stdin_path_;
-      auto plain = plain_below(file, config->base_dir);
-      auto config_path = plain ? std::optional<std::string>(*plain) : config::config_path_of(*config, file);
+      auto config_path = config::config_path_of(*config, file);
       const char* setting = nullptr;
       if (!config_path || !config::any_matches(config->include, *config_path)) {
         setting = "include";
@@ -197,11 +197,16 @@ class Discovery {
         continue;
       }
 
-      WorkspaceDocument document{file, display(file), selected, config, config_name, std::nullopt};
-      if (is_stdin) document.stdin_text = request_.stdin_file->text;
       if (check_mode && !needs_context_) needs_context_ = has_cross_file_rule(*config, file);
+      std::string display_path = display(file);
+      // The walk's list is not read again: its paths move into the documents.
+      WorkspaceDocument document{std::move(file), std::move(display_path), selected, config, config_name,
+                                 std::nullopt};
+      if (is_stdin) document.stdin_text = request_.stdin_file->text;
       out_.documents.push_back(std::move(document));
     }
+    files_.clear();
+    files_.shrink_to_fit();
     return std::nullopt;
   }
 

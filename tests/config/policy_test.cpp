@@ -9,6 +9,7 @@
 
 #include "config/loader.hpp"
 #include "config/settings_json.hpp"
+#include "paths/paths.hpp"
 
 namespace tovik::config {
 namespace {
@@ -134,8 +135,8 @@ TEST(EnabledRules, InvalidCommandLineSelector) {
   EXPECT_NE(first->message.find("\"K\""), std::string::npos);
 }
 
-TEST(PathPolicy, LastMatchingMappingWins) {
-  Config forward = build(R"(
+// Kinds, domains and a site, each with an overlapping later entry where one can have it.
+const char* const kMappings = R"(
 [[kinds]]
 path = "docs/**"
 kind = "howto"
@@ -151,7 +152,10 @@ name = "billing"
 [[sites]]
 path = "site/**"
 root = "site"
-)");
+)";
+
+TEST(PathPolicy, LastMatchingMappingWins) {
+  Config forward = build(kMappings);
   PathPolicy api = path_policy(forward, "/w/docs/api/x.md");
   EXPECT_EQ(api.configured_kind, DocumentKind::reference);
   EXPECT_EQ(api.config_path, std::optional<std::string>("docs/api/x.md"));
@@ -175,6 +179,95 @@ path = "docs/**"
 kind = "howto"
 )");
   EXPECT_EQ(path_policy(reversed, "/w/docs/api/x.md").configured_kind, DocumentKind::howto);
+}
+
+// Plain paths below the base directory take a short route; every path must get what the general
+// route (normalise, make relative, repair for display) gives.
+TEST(ConfigPathOf, AgreesWithTheGeneralRoute) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/w", "/w/docs/a.md"},
+      {"/w", "/w/a.md"},
+      {"/w", "/w"},
+      {"/w", "/wx/a.md"},
+      {"/w", "/other/a.md"},
+      {"/w", "/w/docs/../a.md"},
+      {"/w", "/w/./a.md"},
+      {"/w", "/w/docs//a.md"},
+      {"/w", "/w/docs/"},
+      {"/w", "/w/docs/."},
+      {"/w", "/w/../w/a.md"},
+      {"/w", "/w/a\\b.md"},
+      {"/w", std::string("/w/\xff.md")},
+      {"/w", "/w/caf\xc3\xa9.md"},
+      {"/w", "/w/a.md/"},
+      {"/w", "docs/a.md"},
+      {"/w/sub", "/w/sub/a.md"},
+      {"/", "/a.md"},
+      {"/", "/docs/a.md"},
+      {"/", "/"},
+  };
+  for (const auto& [base, file] : cases) {
+    SCOPED_TRACE(base + " " + file);
+    Config config;
+    config.base_dir = base;
+    EXPECT_EQ(config_path_of(config, file), paths::config_path_of(base, file));
+  }
+}
+
+TEST(PathMappings, ViewTheSameEntriesAsThePathPolicy) {
+  Config config = build(kMappings);
+  for (std::string file :
+       {"/w/docs/a.md", "/w/docs/api/a.md", "/w/billing/b.md", "/w/site/c.md", "/w/d.md", "/other/e.md"}) {
+    SCOPED_TRACE(file);
+    PathPolicy policy = path_policy(config, file);
+    PathMappings mappings = path_mappings(config, config_path_of(config, file));
+    EXPECT_EQ(mappings.configured_kind, policy.configured_kind);
+    EXPECT_EQ(mappings.domain ? std::optional<std::string>(*mappings.domain) : std::nullopt, policy.domain);
+    EXPECT_EQ(mappings.site != nullptr, policy.site.has_value());
+    if (mappings.site) {
+      EXPECT_EQ(mappings.site, &config.sites[0].site);  // a view, not a copy
+    }
+  }
+}
+
+// Files are grouped by the per-file ignores that match them, and each group shares one list of
+// enabled rules: the grouping must tell apart every pair of files whose rules differ.
+TEST(MatchingPerFileIgnores, FlagsEachEntryAndDecidesTheEnabledRules) {
+  Config config = build(R"(
+[lint.per-file-ignores]
+"docs/**" = ["KND001"]
+"docs/old/**" = ["LNK"]
+"*.md" = ["SUP002"]
+)");
+  // Entries are kept in ascending byte order of their globs: "*.md", "docs/**", "docs/old/**".
+  struct Case {
+    std::string file;
+    std::vector<bool> matching;
+  };
+  const std::vector<Case> cases = {
+      {"/w/a.md", {true, false, false}},      {"/w/docs/a.md", {false, true, false}},
+      {"/w/docs/b.md", {false, true, false}}, {"/w/docs/old/a.md", {false, true, true}},
+      {"/other/a.md", {false, false, false}},  // outside the base directory: none applies
+  };
+  config::Selection selection = effective_selection(config, {});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(matching_per_file_ignores(config, config_path_of(config, c.file)), c.matching);
+  }
+  for (const Case& a : cases) {
+    for (const Case& b : cases) {
+      if (a.matching != b.matching) continue;
+      SCOPED_TRACE(a.file + " and " + b.file);
+      for (auto kind : {std::optional<DocumentKind>(), std::optional(DocumentKind::howto)}) {
+        EXPECT_EQ(enabled_rules(config, a.file, selection, kind),
+                  enabled_rules(config, b.file, selection, kind));
+      }
+    }
+  }
+  EXPECT_EQ(enabled_rules(config, "/w/docs/old/a.md", selection, DocumentKind::howto),
+            (Codes{"KND002", "SUP001", "SUP002"}));
+  EXPECT_EQ(enabled_rules(config, "/w/a.md", selection, DocumentKind::howto),
+            (Codes{"KND001", "KND002", "LNK001", "SUP001"}));
 }
 
 TEST(EffectiveSettings, AppliesTheCommandLineAndSerialises) {

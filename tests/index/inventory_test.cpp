@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../config/scratch.hpp"
+#include "index/workspace_index.hpp"
 #include "workspace/walk.hpp"
 
 namespace tovik::workspace {
@@ -44,3 +45,37 @@ TEST(WalkInventory, EveryEntryInPathOrder) {
 
 }  // namespace
 }  // namespace tovik::workspace
+
+namespace tovik::index {
+namespace {
+
+// A letter-case lookup finds the first entry in path order whose lowercase form is the link's;
+// entries that are their own lowercase form count as much as the others.
+TEST(FindCaseFolded, FirstEntryInPathOrderWhoseLowercaseMatches) {
+  WorkspaceIndex index;
+  index.inventory = workspace::Inventory{};
+  for (std::string path : {"Docs", "Docs/A.md", "README.md", "docs", "docs/a.md", "k.md", "only.md",
+                           "\xe2\x84\xaa.md" /* KELVIN SIGN */, "\xff.md"}) {
+    index.inventory->entries.push_back({path, path.find('.') == std::string::npos
+                                                  ? workspace::EntryType::directory
+                                                  : workspace::EntryType::file});
+  }
+  finish_index(index);
+  auto found = [&](std::string_view lowered) {
+    const workspace::InventoryEntry* entry = find_case_folded(index, lowered);
+    return entry ? entry->path : std::string("-");
+  };
+  EXPECT_EQ(found("docs/a.md"), "Docs/A.md");  // before the entry spelled as the link
+  EXPECT_EQ(found("docs"), "Docs");
+  EXPECT_EQ(found("readme.md"), "README.md");
+  EXPECT_EQ(found("only.md"), "only.md");
+  EXPECT_EQ(found(fold_case("\xe2\x84\xaa.md")), "k.md");  // the plain "k" sorts first
+  EXPECT_EQ(found("\xff.md"), "-");                        // not UTF-8: never suggested
+  EXPECT_EQ(found("missing.md"), "-");
+
+  WorkspaceIndex without;
+  EXPECT_EQ(find_case_folded(without, "docs/a.md"), nullptr);
+}
+
+}  // namespace
+}  // namespace tovik::index

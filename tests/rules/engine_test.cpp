@@ -289,5 +289,50 @@ TEST(Unfinished, MarksOnlyTheRunnersEnabledCodes) {
   EXPECT_TRUE(unfinished(context, RuleRunner::cross_file).incomplete.empty());
 }
 
+// Files with the same enabled codes hold one shared list; the runners see it as a set.
+TEST(EnabledCodes, CopiesShareOneListAndSet) {
+  EnabledCodes codes(std::vector<std::string_view>{"KND001", "LNK001", "SUP001"});
+  EnabledCodes copy = codes;
+  EXPECT_EQ(&copy.set(), &codes.set());
+  EXPECT_EQ(codes.list(), (std::vector<std::string_view>{"KND001", "LNK001", "SUP001"}));
+  EXPECT_EQ(codes.set(), (CodeSet{"KND001", "LNK001", "SUP001"}));
+  EXPECT_EQ(codes.size(), 3u);
+  EXPECT_TRUE(codes.contains("LNK001"));
+  EXPECT_FALSE(codes.contains("LNK002"));
+
+  copy.clear();
+  EXPECT_TRUE(copy.empty());
+  EXPECT_TRUE(copy.set().empty());
+  EXPECT_EQ(codes.size(), 3u);  // the other holder keeps the list
+  EXPECT_TRUE(EnabledCodes().empty());
+  EXPECT_TRUE(EnabledCodes(std::vector<std::string_view>{}).set().empty());
+}
+
+// Two selected files sharing one list each get their own findings of its codes only.
+TEST(RunRules, FilesSharingEnabledCodesAreCheckedSeparately) {
+  Workspace ws;
+  std::string text = "# No kind\n\nText.\n";
+  ws.add("a.md", text, true, {});
+  ws.add("b.md", text, true, {});
+  EnabledCodes shared(std::vector<std::string_view>{"KND001", "STL001"});
+  for (auto& file : ws.input.files) file.enabled = shared;
+  std::vector<std::string> seen;
+  Runners runners;
+  runners.normative = [&](const FileContext& c) {
+    seen.push_back(c.file.display_path);
+    EXPECT_EQ(&c.enabled, &shared.set());
+    RunnerOutput out;
+    out.diagnostics.push_back(finding("STL001", c.file.display_path, text, {0, 1}));
+    out.diagnostics.push_back(finding("STL002", c.file.display_path, text, {0, 1}));  // not enabled
+    return out;
+  };
+  RunOutput out = run_rules(ws.input, runners);
+  EXPECT_EQ(seen, (std::vector<std::string>{"a.md", "b.md"}));
+  std::vector<std::pair<std::string, std::string>> found;
+  for (const auto& d : out.diagnostics) found.emplace_back(d.filename, d.code);
+  EXPECT_EQ(found, (std::vector<std::pair<std::string, std::string>>{
+                       {"a.md", "KND001"}, {"a.md", "STL001"}, {"b.md", "KND001"}, {"b.md", "STL001"}}));
+}
+
 }  // namespace
 }  // namespace tovik::rules
