@@ -8,42 +8,52 @@
 
 namespace tovik::diagnostics {
 
-LineTable::LineTable(std::string_view text) {
-  std::size_t start = 0;
-  if (text.find('\r') == std::string_view::npos) {
+LineTable::LineTable(std::string_view text)
+    : text_(text), carriage_returns_(text.find('\r') != std::string_view::npos) {}
+
+void LineTable::read_line() const {
+  const std::size_t start = next_;
+  std::size_t end = text_.size(), after = text_.size();
+  if (!carriage_returns_) {
     // The usual case: lines end at "\n" only, found by the library's fast search.
-    lines_.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-    for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n', start)) {
-      lines_.push_back({start, end});
-      start = end + 1;
+    if (std::size_t at = text_.find('\n', start); at != std::string_view::npos) {
+      end = at;
+      after = at + 1;
     }
-    lines_.push_back({start, text.size()});
-    return;
-  }
-  std::size_t i = 0;
-  while (i < text.size()) {
-    char c = text[i];
-    if (c == '\n' || c == '\r') {
-      lines_.push_back({start, i});
-      i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-      start = i;
-    } else {
-      ++i;
+  } else {
+    for (std::size_t i = start; i < text_.size(); ++i) {
+      if (text_[i] != '\n' && text_[i] != '\r') continue;
+      end = i;
+      after = i + ((text_[i] == '\r' && i + 1 < text_.size() && text_[i + 1] == '\n') ? 2 : 1);
+      break;
     }
   }
-  lines_.push_back({start, text.size()});
+  lines_.push_back({start, end});
+  if (end == text_.size()) {
+    complete_ = true;
+  } else {
+    next_ = after;
+  }
 }
 
 std::size_t LineTable::line_of(std::size_t offset) const {
+  // The line holding `offset` is known once the next unread line starts after it.
+  while (!complete_ && next_ <= offset) read_line();
   auto it = std::upper_bound(lines_.begin(), lines_.end(), offset,
                              [](std::size_t value, const Line& line) { return value < line.start; });
   return static_cast<std::size_t>(it - lines_.begin()) - 1;
 }
 
+std::optional<LineTable::Line> LineTable::line(std::size_t index) const {
+  while (!complete_ && lines_.size() <= index) read_line();
+  if (index >= lines_.size()) return std::nullopt;
+  return lines_[index];
+}
+
 Position LineTable::position_of(std::string_view text, std::size_t offset) const {
   offset = utf8::floor_boundary(text, offset);
   std::size_t index = line_of(offset);
-  const Line& line = lines_[index];
+  const Line line = lines_[index];
   std::size_t upto = std::min(offset, line.end);
   return {index + 1, utf8::count_chars(text.substr(line.start, upto - line.start)) + 1};
 }

@@ -84,7 +84,9 @@ struct Diagnostic {
   bool operator==(const Diagnostic&) const = default;
 };
 
-// Line starts and ends of a text; lines end at "\n", "\r" or "\r\n".
+// Line starts and ends of a text; lines end at "\n", "\r" or "\r\n". Lines are read as far as the
+// queries need them, so positions near the start of a long text cost little. The table views the
+// text, which must outlive it.
 class LineTable {
  public:
   explicit LineTable(std::string_view text);
@@ -92,13 +94,20 @@ class LineTable {
     std::size_t start;
     std::size_t end;  // the terminator excluded
   };
-  const std::vector<Line>& lines() const { return lines_; }
-  // Zero-based index of the line holding `offset`.
+  // Zero-based index of the line holding `offset` (the last line for offsets past the text).
   std::size_t line_of(std::size_t offset) const;
+  // Line `index`, or nothing when the text has fewer lines.
+  std::optional<Line> line(std::size_t index) const;
   Position position_of(std::string_view text, std::size_t offset) const;
 
  private:
-  std::vector<Line> lines_;
+  void read_line() const;
+
+  std::string_view text_;
+  bool carriage_returns_ = false;
+  mutable std::vector<Line> lines_;
+  mutable std::size_t next_ = 0;  // start of the first line not read yet
+  mutable bool complete_ = false;
 };
 
 Position position_of(std::string_view text, std::size_t offset);

@@ -25,12 +25,47 @@ std::vector<std::string_view> components(std::string_view path) {
   return out;
 }
 
+// The parts of a path one at a time: "/" first for an absolute path, then each non-empty
+// component. Comparisons walk two paths this way without building lists.
+class PartCursor {
+ public:
+  explicit PartCursor(std::string_view path) : path_(path), root_(!path.empty() && path[0] == '/') {}
+
+  bool next(std::string_view& part) {
+    if (root_) {
+      root_ = false;
+      part = "/";
+      return true;
+    }
+    while (i_ < path_.size() && path_[i_] == '/') ++i_;
+    if (i_ >= path_.size()) return false;
+    const std::size_t start = i_;
+    while (i_ < path_.size() && path_[i_] != '/') ++i_;
+    part = path_.substr(start, i_ - start);
+    return true;
+  }
+
+ private:
+  std::string_view path_;
+  bool root_;
+  std::size_t i_ = 0;
+};
+
 // Components of a normalised path, with the root (if any) as a leading "/" entry.
 std::vector<std::string_view> parts(std::string_view path) {
   std::vector<std::string_view> out;
-  if (!path.empty() && path[0] == '/') out.push_back("/");
-  for (auto c : components(path)) out.push_back(c);
+  PartCursor cursor(path);
+  for (std::string_view part; cursor.next(part);) out.push_back(part);
   return out;
+}
+
+// Moves `p` past the parts of `dir` when they are the first parts of the path `p` walks.
+bool skip_prefix(PartCursor& p, std::string_view dir) {
+  PartCursor d(dir);
+  for (std::string_view dp, pp; d.next(dp);) {
+    if (!p.next(pp) || pp != dp) return false;
+  }
+  return true;
 }
 
 std::string from_parts(const std::vector<std::string_view>& ps, std::size_t first) {
@@ -111,23 +146,17 @@ std::string absolute_from(std::string_view base, std::string_view path) {
 }
 
 bool within(std::string_view path, std::string_view dir) {
-  auto p = parts(path);
-  auto d = parts(dir);
-  if (d.size() > p.size()) return false;
-  for (std::size_t i = 0; i < d.size(); ++i) {
-    if (p[i] != d[i]) return false;
-  }
-  return true;
+  PartCursor p(path);
+  return skip_prefix(p, dir);
 }
 
 std::optional<std::string> relative_to(std::string_view path, std::string_view dir) {
-  if (!within(path, dir)) return std::nullopt;
-  auto p = parts(path);
-  auto d = parts(dir);
+  PartCursor p(path);
+  if (!skip_prefix(p, dir)) return std::nullopt;
   std::string out;
-  for (std::size_t i = d.size(); i < p.size(); ++i) {
+  for (std::string_view part; p.next(part);) {
     if (!out.empty()) out.push_back('/');
-    out.append(p[i]);
+    out.append(part);
   }
   return out;
 }
@@ -153,15 +182,14 @@ std::optional<std::string> config_path_of(std::string_view base_dir, std::string
 }
 
 int path_cmp(std::string_view a, std::string_view b) {
-  auto pa = parts(a);
-  auto pb = parts(b);
-  std::size_t n = std::min(pa.size(), pb.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    int c = pa[i].compare(pb[i]);
+  PartCursor pa(a), pb(b);
+  while (true) {
+    std::string_view x, y;
+    const bool more_a = pa.next(x), more_b = pb.next(y);
+    if (!more_a || !more_b) return more_a == more_b ? 0 : (more_a ? 1 : -1);
+    int c = x.compare(y);
     if (c != 0) return c < 0 ? -1 : 1;
   }
-  if (pa.size() == pb.size()) return 0;
-  return pa.size() < pb.size() ? -1 : 1;
 }
 
 std::string parent(std::string_view path) {

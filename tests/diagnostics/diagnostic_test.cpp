@@ -1,5 +1,8 @@
 #include "diagnostics/diagnostic.hpp"
 
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "build_info.hpp"
@@ -31,6 +34,23 @@ TEST(PositionOf, Cases) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(position_of(c.text, c.offset), c.expected) << "offset " << c.offset << " of " << c.text;
+  }
+}
+
+// Lines are read only as far as queries reach: a table asked in any order answers like a fresh one.
+TEST(LineTable, AnswersDoNotDependOnTheOrderOfQuestions) {
+  for (std::string text : {"a\nbb\r\nccc\rd\n\n\xC3\xA9\r", "x", "", "\n\n", "no end\r\n"}) {
+    LineTable backwards(text);
+    std::vector<Position> expected;
+    for (std::size_t offset = 0; offset <= text.size() + 1; ++offset)
+      expected.push_back(LineTable(text).position_of(text, offset));
+    for (std::size_t offset = text.size() + 2; offset-- > 0;)
+      EXPECT_EQ(backwards.position_of(text, offset), expected[offset]) << offset << " of " << text;
+    LineTable lines(text);
+    std::size_t count = 0;
+    while (lines.line(count)) ++count;
+    EXPECT_EQ(lines.line_of(text.size()), count - 1) << text;
+    EXPECT_EQ(lines.line(count - 1)->end, text.size()) << text;
   }
 }
 

@@ -49,19 +49,20 @@ void append_excerpt(std::string& out, const Diagnostic& d, std::string_view text
   ByteRange range = normalize_range(text, d.byte_range);
   std::size_t first = table.line_of(range.start);
   std::size_t last = table.line_of(range.end);
-  if (last > first && table.lines()[last].start == range.end) --last;
+  if (last > first && table.line(last)->start == range.end) --last;
 
   std::size_t width = std::to_string(last + 1).size();
   std::string empty_gutter = " " + std::string(width, ' ') + " |\n";
   out += empty_gutter;
-  for (std::size_t i = first; i <= last && i < table.lines().size(); ++i) {
+  for (std::size_t i = first; i <= last; ++i) {
+    const auto line = table.line(i);
+    if (!line) break;
     std::string number = std::to_string(i + 1);
     out += ' ';
     out.append(width - number.size(), ' ');
     out += number;
     out += " | ";
-    const auto& line = table.lines()[i];
-    out.append(text.substr(line.start, line.end - line.start));
+    out.append(text.substr(line->start, line->end - line->start));
     out += '\n';
   }
   out += empty_gutter;
