@@ -41,7 +41,7 @@ const Corpus& corpus() {
       file.path = "/corpus/" + file.display_path;
       file.selected = true;
       file.document = c.documents.back().get();
-      file.enabled.assign(std::begin(kNormativeCodes), std::end(kNormativeCodes));
+      file.enabled = std::vector<std::string_view>(std::begin(kNormativeCodes), std::end(kNormativeCodes));
       c.input.files.push_back(std::move(file));
     }
     c.input.root = "/corpus";

@@ -8,9 +8,17 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace tovik::md {
+
+class FragmentText;
+
+// Texts other than FragmentText that read as a string_view (strings, views, literals).
+template <typename T>
+concept OtherText = std::is_convertible_v<const T&, std::string_view> &&
+    !std::is_same_v<std::remove_cvref_t<T>, FragmentText>;
 
 class FragmentText {
  public:
@@ -118,7 +126,12 @@ class FragmentText {
   bool starts_with(char c) const { return view().starts_with(c); }
   bool ends_with(char c) const { return view().ends_with(c); }
 
-  friend bool operator==(const FragmentText& a, std::string_view b) { return a.view() == b; }
+  friend bool operator==(const FragmentText& a, const FragmentText& b) { return a.view() == b.view(); }
+  // Any other text compares without being turned into a FragmentText first.
+  template <OtherText T>
+  friend bool operator==(const FragmentText& a, const T& b) {
+    return a.view() == std::string_view(b);
+  }
   friend std::ostream& operator<<(std::ostream& out, const FragmentText& text) { return out << text.view(); }
 
  private:
