@@ -38,6 +38,10 @@ int main(int argc, char** argv) {
   // The parsing threads allocate the documents that the rest of the run keeps; one arena for all
   // of them, besides the main one, keeps those documents dense and the peak memory low.
   ::mallopt(M_ARENA_MAX, 2);
+  // Heaps grow 32 MB at a time instead of a page at a time: a thread's arena otherwise changes the
+  // protection of its heap once per new page (thousands of system calls while documents are built
+  // or read from the cache). Untouched room costs address space, not memory.
+  ::mallopt(M_TOP_PAD, 32 << 20);
   auto outcome = cli::parse_command_line(argc, argv);
   if (auto* code = std::get_if<int>(&outcome)) return *code;
   auto result = dispatch(std::get<cli::Command>(outcome));
