@@ -1,6 +1,4 @@
 // Entry point: parse the command line, run one command, turn its outcome into the exit status.
-#include <malloc.h>
-
 #include <variant>
 
 #include "cli/args.hpp"
@@ -12,6 +10,7 @@
 #include "commands/policy.hpp"
 #include "commands/print_error.hpp"
 #include "commands/rule.hpp"
+#include "support/allocator.hpp"
 
 namespace {
 
@@ -35,13 +34,7 @@ commands::CommandResult dispatch(const cli::Command& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The parsing threads allocate the documents that the rest of the run keeps; one arena for all
-  // of them, besides the main one, keeps those documents dense and the peak memory low.
-  ::mallopt(M_ARENA_MAX, 2);
-  // Heaps grow 32 MB at a time instead of a page at a time: a thread's arena otherwise changes the
-  // protection of its heap once per new page (thousands of system calls while documents are built
-  // or read from the cache). Untouched room costs address space, not memory.
-  ::mallopt(M_TOP_PAD, 32 << 20);
+  allocator::tune();
   auto outcome = cli::parse_command_line(argc, argv);
   if (auto* code = std::get_if<int>(&outcome)) return *code;
   auto result = dispatch(std::get<cli::Command>(outcome));

@@ -7,6 +7,7 @@
 
 #include "cache/parse_cache.hpp"
 #include "paths/paths.hpp"
+#include "support/allocator.hpp"
 
 namespace tovik::commands {
 
@@ -102,6 +103,10 @@ Result<Analysis> analyze(const AnalysisRequest& request) {
   auto found = workspace::discover(discovery);
   if (!found) return Error{found.error()};
   workspace::Workspace& ws = *found;
+  // A large pass asks for huge pages in the main thread's heap as it grows (the parsing threads
+  // do the same for theirs).
+  const bool large = ws.documents.size() >= kMinInputsForWorkers;
+  if (large) allocator::use_huge_pages();
 
   Analysis analysis;
   analysis.root = ws.root;
@@ -121,6 +126,7 @@ Result<Analysis> analyze(const AnalysisRequest& request) {
   // The syntax trees and read buffers of the parsing threads are freed by now, but their arenas
   // keep the pages; give them back before the documents are used together.
   ::malloc_trim(0);
+  if (large) allocator::use_huge_pages();
 
   bool all_parsed = true;
   EnabledRulesTable enabled_rules(request.selection);
@@ -149,6 +155,7 @@ Result<Analysis> analyze(const AnalysisRequest& request) {
   std::vector<ParseResult>().swap(parsed);
   analysis.files.shrink_to_fit();
   analysis.index = build_index(analysis, ws, all_parsed);
+  if (large) allocator::use_huge_pages();
   std::sort(analysis.incomplete_reasons.begin(), analysis.incomplete_reasons.end());
   analysis.incomplete_reasons.erase(
       std::unique(analysis.incomplete_reasons.begin(), analysis.incomplete_reasons.end()),

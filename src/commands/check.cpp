@@ -21,6 +21,7 @@
 #include "paths/paths.hpp"
 #include "rules/engine.hpp"
 #include "rules/selector.hpp"
+#include "support/allocator.hpp"
 #include "support/files.hpp"
 #include "support/utf8.hpp"
 
@@ -47,6 +48,7 @@ Result<CheckReport> run_check(const CheckRequest& request) {
   if (!analysis) return Error{analysis.error()};
 
   rules::RunInput input = run_input(*analysis, request.current_dir, request.paths);
+  if (analysis->files.size() >= kMinInputsForWorkers) allocator::use_huge_pages();
   rules::RunOutput run = rules::run_rules(input);
   std::map<std::string_view, std::vector<rules::SuppressionDeclaration>*> declarations;
   for (std::size_t i = 0; i < input.files.size(); ++i)

@@ -36,7 +36,6 @@ constexpr std::string_view kSourceChanged =
 // Name collisions with an existing entry are retried with a fresh random part this many times.
 constexpr int kTemporaryNameAttempts = 64;
 
-
 std::string system_error_now() {
   return files::system_error(errno);
 }

@@ -208,7 +208,6 @@ std::string glob_literal(std::string_view text) {
 
 // ---- Writing without replacing -------------------------------------------------------------
 
-
 int write_all(int fd, std::string_view text) {
   while (!text.empty()) {
     ssize_t n = ::write(fd, text.data(), text.size());

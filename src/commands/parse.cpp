@@ -98,8 +98,10 @@ CommandResult parse_command(const cli::ParseArgs& args) {
     report = text_report(*analysis);
   }
   std::string write_error;
-  if (!write_stdout(report, write_error)) return CommandError{"Cannot write the parse report: " + write_error};
-  for (const auto& error : analysis->incomplete_reasons) print_stderr(error.path + ": " + error.message + "\n");
+  if (!write_stdout(report, write_error))
+    return CommandError{"Cannot write the parse report: " + write_error};
+  for (const auto& error : analysis->incomplete_reasons)
+    print_stderr(error.path + ": " + error.message + "\n");
   return analysis->incomplete_reasons.empty() ? 0 : 2;
 }
 

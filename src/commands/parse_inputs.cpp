@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <charconv>
 #include <exception>
+#include <memory>
 #include <sstream>
 #include <string_view>
 #include <thread>
 
 #include "cache/parse_cache.hpp"
+#include "support/allocator.hpp"
 #include "support/files.hpp"
 #include "support/utf8.hpp"
 
@@ -19,7 +21,6 @@ namespace tovik::commands {
 namespace {
 
 constexpr std::size_t kMaxWorkers = 4;
-constexpr std::size_t kMinInputsForWorkers = 32;
 constexpr std::string_view kWorkerFailed = "Markdown worker did not finish; rerun the check.";
 
 ParseResult parse_one(const ParseInput& input, const ParseFunction& parse) {
@@ -39,11 +40,17 @@ ParseResult parse_one(const ParseInput& input, const ParseFunction& parse) {
 
 // Parses inputs [begin, end) into the same slots of `results`. When the work ends by an
 // unexpected failure (an exception from the parser, memory exhausted), every input of the range
-// gets the worker error instead of a partial result.
+// gets the worker error instead of a partial result. Worker threads build most of the memory of
+// a large run, so they ask for huge pages wherever their documents land.
 void parse_chunk(const std::vector<ParseInput>& inputs, const ParseFunction& parse, std::size_t begin,
-                 std::size_t end, std::vector<ParseResult>& results) {
+                 std::size_t end, std::vector<ParseResult>& results, bool worker) {
   try {
-    for (std::size_t i = begin; i < end; ++i) results[i] = parse_one(inputs[i], parse);
+    if (worker) allocator::use_huge_pages(std::make_unique<char[]>(64).get());
+    for (std::size_t i = begin; i < end; ++i) {
+      results[i] = parse_one(inputs[i], parse);
+      if (auto* doc = std::get_if<DocumentPtr>(&results[i]); worker && doc)
+        allocator::use_huge_pages(doc->get());
+    }
   } catch (...) {
     for (std::size_t i = begin; i < end; ++i) results[i] = std::string(kWorkerFailed);
   }
@@ -239,7 +246,7 @@ std::vector<ParseResult> parse_inputs(const std::vector<ParseInput>& inputs, con
   std::vector<std::size_t> sizes = chunk_sizes(inputs.size(), processors);
   std::vector<ParseResult> results(inputs.size(), std::string());
   if (sizes.size() <= 1) {
-    parse_chunk(inputs, parse, 0, inputs.size(), results);
+    parse_chunk(inputs, parse, 0, inputs.size(), results, false);
     return results;
   }
 
@@ -250,9 +257,11 @@ std::vector<ParseResult> parse_inputs(const std::vector<ParseInput>& inputs, con
   for (std::size_t size : sizes) {
     std::size_t end = begin + size;
     try {
-      workers.emplace_back(parse_chunk, std::cref(inputs), std::cref(parse), begin, end, std::ref(results));
+      workers.emplace_back(parse_chunk, std::cref(inputs), std::cref(parse), begin, end, std::ref(results),
+                           true);
     } catch (...) {
-      parse_chunk(inputs, parse, begin, end, results);  // no thread could be started: do this chunk here
+      parse_chunk(inputs, parse, begin, end, results,
+                  false);  // no thread could be started: do this chunk here
     }
     begin = end;
   }

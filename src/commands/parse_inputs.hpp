@@ -38,6 +38,9 @@ std::vector<ParseResult> parse_inputs(const std::vector<ParseInput>& inputs, con
 std::vector<ParseResult> parse_inputs(const std::vector<ParseInput>& inputs, const ParseFunction& parse,
                                       std::size_t processors);
 
+// Fewer inputs than this are parsed on the calling thread: starting threads would cost more.
+inline constexpr std::size_t kMinInputsForWorkers = 32;
+
 // The chunk sizes the inputs are cut into for `processors` usable processors (at most 4 workers,
 // none below 32 inputs); one chunk means sequential.
 std::vector<std::size_t> chunk_sizes(std::size_t inputs, std::size_t processors);
