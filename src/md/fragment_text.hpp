@@ -101,26 +101,6 @@ class FragmentText {
   std::size_t find(A&&... a) const {
     return view().find(std::forward<A>(a)...);
   }
-  template <typename... A>
-  std::size_t rfind(A&&... a) const {
-    return view().rfind(std::forward<A>(a)...);
-  }
-  template <typename... A>
-  std::size_t find_first_of(A&&... a) const {
-    return view().find_first_of(std::forward<A>(a)...);
-  }
-  template <typename... A>
-  std::size_t find_first_not_of(A&&... a) const {
-    return view().find_first_not_of(std::forward<A>(a)...);
-  }
-  template <typename... A>
-  std::size_t find_last_of(A&&... a) const {
-    return view().find_last_of(std::forward<A>(a)...);
-  }
-  template <typename... A>
-  std::size_t find_last_not_of(A&&... a) const {
-    return view().find_last_not_of(std::forward<A>(a)...);
-  }
   bool starts_with(std::string_view prefix) const { return view().starts_with(prefix); }
   bool ends_with(std::string_view suffix) const { return view().ends_with(suffix); }
   bool starts_with(char c) const { return view().starts_with(c); }
