@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <string>
+
+#include "support/files.hpp"
 
 namespace tovik::allocator {
 
@@ -128,9 +128,8 @@ class HugePageAdvisor {
 
  private:
   void advise(std::uintptr_t program_break) {
-    std::ifstream in("/proc/self/maps");
-    const std::string maps(std::istreambuf_iterator<char>(in), {});
-    advised_ = heap_ranges(maps);
+    auto maps = files::read_file("/proc/self/maps");
+    advised_ = maps ? heap_ranges(*maps) : decltype(advised_){};
     for (const auto& [start, end] : advised_) {
       // Advice only: where the kernel refuses it, pages stay small.
       ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
