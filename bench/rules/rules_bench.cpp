@@ -11,10 +11,10 @@
 
 #include "../corpus.hpp"
 #include "../parse_baseline.hpp"
+#include "catalogue/catalogue.hpp"
 #include "config/kind_resolution.hpp"
 #include "markdown/parser.hpp"
 #include "md/convert.hpp"
-#include "rules/catalogue.hpp"
 #include "rules/engine.hpp"
 #include "support/utf8.hpp"
 
@@ -39,7 +39,7 @@ std::string with_suppressions(const std::string& text) {
 Corpus load(bool suppressions) {
   Corpus c;
   std::vector<std::string_view> all;
-  for (const auto& spec : tovik::rules::catalogue()) all.push_back(spec.code);
+  for (const auto& spec : tovik::catalogue::catalogue()) all.push_back(spec.code);
   std::sort(all.begin(), all.end());
   std::size_t index = 0;
   for (std::string& text : tovik::bench::read_corpus_files()) {

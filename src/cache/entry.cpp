@@ -5,7 +5,7 @@
 
 #include "cache/codec.hpp"
 #include "md/consistency.hpp"
-#include "rules/catalogue.hpp"
+#include "catalogue/catalogue.hpp"
 
 namespace tovik::cache {
 
@@ -14,7 +14,7 @@ EntryKey entry_key(std::string_view text) {
   sha256::Hasher hasher;
   hasher.update(kEntryTag);
   hasher.update({kZero, 1});
-  hasher.update(rules::program_version);
+  hasher.update(catalogue::program_version);
   hasher.update({kZero, 1});
   hasher.update(text);
   return hasher.finish();

@@ -20,7 +20,7 @@
 #include "diagnostics/outputs/text.hpp"
 #include "paths/paths.hpp"
 #include "rules/engine.hpp"
-#include "rules/selector.hpp"
+#include "catalogue/selector.hpp"
 #include "support/allocator.hpp"
 #include "support/files.hpp"
 #include "support/utf8.hpp"
@@ -275,7 +275,7 @@ CommandResult check_command(const cli::CheckArgs& args) {
     std::vector<std::string> given = args.selection.select.value_or(std::vector<std::string>{});
     given.insert(given.end(), args.selection.extend_select.begin(), args.selection.extend_select.end());
     for (const auto& selector : given) {
-      if (!rules::selects_only_preview(selector)) continue;
+      if (!catalogue::selects_only_preview(selector)) continue;
       side_message(selector +
                        " selects only preview rules, which are not enabled; add --preview or set "
                        "`preview = true`.",

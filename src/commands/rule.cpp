@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue.hpp"
 #include "commands/output.hpp"
-#include "rules/catalogue.hpp"
 #include "rules/pages.hpp"
 
 namespace tovik::commands {
@@ -14,11 +14,11 @@ namespace tovik::commands {
 CommandResult rule_command(const cli::RuleArgs& args) {
   std::string text;
   if (args.all) {
-    std::vector<const rules::RuleSpec*> specs;
-    for (const auto& spec : rules::catalogue()) specs.push_back(&spec);
+    std::vector<const catalogue::RuleSpec*> specs;
+    for (const auto& spec : catalogue::catalogue()) specs.push_back(&spec);
     std::sort(specs.begin(), specs.end(),
-              [](const rules::RuleSpec* a, const rules::RuleSpec* b) { return a->code < b->code; });
-    for (const rules::RuleSpec* spec : specs) {
+              [](const catalogue::RuleSpec* a, const catalogue::RuleSpec* b) { return a->code < b->code; });
+    for (const catalogue::RuleSpec* spec : specs) {
       if (!text.empty()) text += "\n\n";
       text += rules::render_rule_page(*spec);
     }
@@ -27,10 +27,10 @@ CommandResult rule_command(const cli::RuleArgs& args) {
     std::string upper = code;
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
-    const rules::RuleSpec* spec = rules::rule_spec(upper);
+    const catalogue::RuleSpec* spec = catalogue::rule_spec(upper);
     if (!spec) {
       return CommandError{
-          "Rule " + code + " is not in tovik " + std::string(rules::program_version) +
+          "Rule " + code + " is not in tovik " + std::string(catalogue::program_version) +
           "; run `tovik rule --all` to list this version's rules. Rules added in a newer release "
           "need an upgrade."};
     }

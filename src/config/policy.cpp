@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "rules/selector.hpp"
+#include "catalogue/selector.hpp"
 
 namespace tovik::config {
 
@@ -12,7 +12,7 @@ namespace {
 std::optional<int> best_specificity(const std::vector<std::string>& selectors, std::string_view code) {
   std::optional<int> best;
   for (const std::string& selector : selectors) {
-    auto s = rules::specificity(selector, code);
+    auto s = catalogue::specificity(selector, code);
     if (s && (!best || *s > *best)) best = s;
   }
   return best;
@@ -34,7 +34,7 @@ const Mapping* last_match(const std::vector<Mapping>& mappings,
 std::optional<Error> validate_selection_args(const SelectionArgs& args) {
   auto check = [](const std::vector<std::string>& list) -> std::optional<Error> {
     for (const std::string& text : list) {
-      auto selector = rules::parse_selector(text);
+      auto selector = catalogue::parse_selector(text);
       if (!selector.ok()) return Error{selector.error()};
     }
     return std::nullopt;
@@ -64,15 +64,15 @@ bool rule_enabled(std::string_view code, const Selection& selection, const Confi
     for (const CompiledPerFileIgnore& entry : config.per_file_ignores) {
       if (!entry.glob.matches(*config_path)) continue;
       for (const std::string& selector : entry.selectors) {
-        if (rules::specificity(selector, code)) return false;
+        if (catalogue::specificity(selector, code)) return false;
       }
     }
   }
   return true;
 }
 
-bool scope_admits(rules::RuleScope scope, std::optional<DocumentKind> kind) {
-  using rules::RuleScope;
+bool scope_admits(catalogue::RuleScope scope, std::optional<DocumentKind> kind) {
+  using catalogue::RuleScope;
   if (!kind) return scope == RuleScope::any_file;
   DocumentKind k = *kind;
   if (k == DocumentKind::generated) return false;
@@ -99,7 +99,7 @@ std::vector<std::string_view> selected_rules(const Config& config, std::string_v
                                              const Selection& selection) {
   auto config_path = config_path_of(config, file);
   std::vector<std::string_view> codes;
-  for (const rules::RuleSpec& spec : rules::catalogue()) {
+  for (const catalogue::RuleSpec& spec : catalogue::catalogue()) {
     if (!selection.preview && !spec.stable) continue;
     if (rule_enabled(spec.code, selection, config, config_path)) codes.push_back(spec.code);
   }
@@ -111,7 +111,7 @@ std::vector<std::string_view> enabled_rules(const Config& config, std::string_vi
                                             const Selection& selection, std::optional<DocumentKind> kind) {
   std::vector<std::string_view> codes = selected_rules(config, file, selection);
   std::erase_if(codes, [&](std::string_view code) {
-    const rules::RuleSpec* spec = rules::rule_spec(code);
+    const catalogue::RuleSpec* spec = catalogue::rule_spec(code);
     return spec == nullptr || !scope_admits(spec->scope, kind);
   });
   return codes;

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/catalogue.hpp"
 #include "config/config.hpp"
 #include "config/kind.hpp"
-#include "rules/catalogue.hpp"
 #include "support/result.hpp"
 
 namespace tovik::config {
@@ -42,7 +42,7 @@ bool rule_enabled(std::string_view code, const Selection& selection, const Confi
                   const std::optional<std::string>& config_path);
 
 // True when a rule of `scope` runs on a file whose effective kind is `kind` (absent: unresolved).
-bool scope_admits(rules::RuleScope scope, std::optional<DocumentKind> kind);
+bool scope_admits(catalogue::RuleScope scope, std::optional<DocumentKind> kind);
 
 // The rules selected for `file` before its kind is known: candidates by preview flag, then
 // rule_enabled, in ascending byte order of the codes.

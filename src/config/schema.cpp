@@ -10,7 +10,7 @@
 #include "config/errors.hpp"
 #include "config/toml_value.hpp"
 #include "paths/paths.hpp"
-#include "rules/selector.hpp"
+#include "catalogue/selector.hpp"
 #include "support/quote.hpp"
 #include "support/unicode.hpp"
 
@@ -345,7 +345,7 @@ Problem validate(const Settings& s) {
   }
   auto check_selectors = [](const std::vector<std::string>& list) -> Problem {
     for (const std::string& text : list) {
-      auto selector = rules::parse_selector(text);
+      auto selector = catalogue::parse_selector(text);
       if (!selector.ok()) return selector.error();
     }
     return std::nullopt;

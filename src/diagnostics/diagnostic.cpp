@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "rules/catalogue.hpp"
+#include "catalogue/catalogue.hpp"
 #include "support/utf8.hpp"
 
 namespace tovik::diagnostics {
@@ -72,18 +72,18 @@ ByteRange normalize_range(std::string_view text, ByteRange range) {
 }
 
 std::optional<std::string> documentation_url(std::string_view code) {
-  if (!rules::rule_spec(code)) return std::nullopt;
-  return rules::rule_doc_url("docs/rules/" + std::string(code) + ".md");
+  if (!catalogue::rule_spec(code)) return std::nullopt;
+  return catalogue::rule_doc_url("docs/rules/" + std::string(code) + ".md");
 }
 
 SharedText shared_documentation_url(std::string_view code) {
   // The catalogue is fixed, so the links are built once, in catalogue order.
   static const std::vector<SharedText> urls = [] {
     std::vector<SharedText> built;
-    for (const auto& spec : rules::catalogue()) built.emplace_back(*documentation_url(spec.code));
+    for (const auto& spec : catalogue::catalogue()) built.emplace_back(*documentation_url(spec.code));
     return built;
   }();
-  const auto catalogue = rules::catalogue();
+  const auto catalogue = catalogue::catalogue();
   for (std::size_t i = 0; i < catalogue.size(); ++i) {
     if (catalogue[i].code == code) return urls[i];
   }

@@ -1,4 +1,4 @@
-// Generated lookup tables (tables.cpp) and the queries over them: named character references, the case
+// Generated lookup tables (generated/tables.cpp) and the queries over them: named character references, the case
 // folding of labels, Unicode punctuation.
 #pragma once
 

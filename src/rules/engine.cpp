@@ -5,9 +5,9 @@
 #include <iterator>
 #include <map>
 
+#include "catalogue/catalogue.hpp"
 #include "config/kind.hpp"
 #include "paths/paths.hpp"
-#include "rules/catalogue.hpp"
 #include "rules/kind_rules.hpp"
 
 namespace tovik::rules {
@@ -16,9 +16,9 @@ namespace {
 
 using diagnostics::Diagnostic;
 
-bool has_runner(const CodeSet& enabled, RuleRunner runner) {
+bool has_runner(const CodeSet& enabled, catalogue::RuleRunner runner) {
   return std::any_of(enabled.begin(), enabled.end(), [runner](std::string_view code) {
-    const RuleSpec* spec = rule_spec(code);
+    const catalogue::RuleSpec* spec = catalogue::rule_spec(code);
     return spec && spec->runner == runner;
   });
 }
@@ -45,14 +45,14 @@ void deduplicate_stl001(std::vector<Diagnostic>& diagnostics) {
 const CodeSet& all_codes() {
   static const CodeSet codes = [] {
     CodeSet all;
-    for (const auto& spec : catalogue()) all.insert(spec.code);
+    for (const auto& spec : catalogue::catalogue()) all.insert(spec.code);
     return all;
   }();
   return codes;
 }
 
 bool is_cross_file(std::string_view code) {
-  const RuleSpec* spec = rule_spec(code);
+  const catalogue::RuleSpec* spec = catalogue::rule_spec(code);
   return spec && spec->cross_file;
 }
 
@@ -115,10 +115,10 @@ const CodeSet& EnabledCodes::set() const {
   return shared_ ? shared_->set : none;
 }
 
-RunnerOutput unfinished(const FileContext& context, RuleRunner runner) {
+RunnerOutput unfinished(const FileContext& context, catalogue::RuleRunner runner) {
   RunnerOutput out;
   for (std::string_view code : context.enabled) {
-    const RuleSpec* spec = rule_spec(code);
+    const catalogue::RuleSpec* spec = catalogue::rule_spec(code);
     if (spec && spec->runner == runner) out.incomplete.insert(code);
   }
   return out;
@@ -136,12 +136,12 @@ FileRuleResult run_file_rules(const RunFile& file, const RunInput& input, const 
       result.diagnostics.push_back(std::move(*d));
     }
   }
-  if (has_runner(enabled, RuleRunner::normative)) {
+  if (has_runner(enabled, catalogue::RuleRunner::normative)) {
     RunnerOutput out = runners.normative(context);
     append_enabled(result.diagnostics, std::move(out.diagnostics), enabled);
     result.incomplete.insert(out.incomplete.begin(), out.incomplete.end());
   }
-  if (has_runner(enabled, RuleRunner::heuristic)) {
+  if (has_runner(enabled, catalogue::RuleRunner::heuristic)) {
     RunnerOutput out = runners.heuristic(context);
     append_enabled(result.diagnostics, std::move(out.diagnostics), enabled);
     result.incomplete.insert(out.incomplete.begin(), out.incomplete.end());
@@ -190,7 +190,7 @@ RunOutput run_rules(const RunInput& input, const Runners& runners) {
       result.incomplete.insert(it->second.begin(), it->second.end());
     }
     if (!input.index_complete) {
-      for (const auto& spec : catalogue()) {
+      for (const auto& spec : catalogue::catalogue()) {
         if (spec.cross_file) result.incomplete.insert(spec.code);
       }
     }

@@ -30,7 +30,7 @@ std::string missing_suggestion(const index::Site* site, const std::string& root)
 
 RunnerOutput run_local_links(const FileContext& context, const RunInput& input) {
   if (!context.enabled_code(kCode)) return {};
-  if (input.index == nullptr) return unfinished(context, RuleRunner::local_links);
+  if (input.index == nullptr) return unfinished(context, catalogue::RuleRunner::local_links);
   const index::WorkspaceIndex& workspace = *input.index;
   const md::Document& doc = *context.file.document;
   std::string path =

@@ -55,7 +55,7 @@ std::string rewrite_links(const std::string& page) {
     if (seen) continue;
     std::size_t cut = written.find_first_of("#?");
     if (cut == std::string_view::npos) cut = written.size();
-    std::string url = rule_doc_url(resolve_from_rules_dir(written.substr(0, cut)));
+    std::string url = catalogue::rule_doc_url(resolve_from_rules_dir(written.substr(0, cut)));
     url += written.substr(cut);
     replacements.push_back({span.start, span.end, std::move(url)});
   }
@@ -80,7 +80,7 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 
 }  // namespace
 
-std::string render_rule_page(const RuleSpec& spec) {
+std::string render_rule_page(const catalogue::RuleSpec& spec) {
   std::string page = rewrite_links(std::string(spec.page));
   std::vector<std::string_view> lines = split_lines(page);
 

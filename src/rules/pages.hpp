@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "rules/catalogue.hpp"
+#include "catalogue/catalogue.hpp"
 
 namespace tovik::rules {
 
-std::string render_rule_page(const RuleSpec& spec);
+std::string render_rule_page(const catalogue::RuleSpec& spec);
 
 }  // namespace tovik::rules

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue.hpp"
 #include "diagnostics/diagnostic.hpp"
-#include "rules/catalogue.hpp"
 #include "rules/run_input.hpp"
 
 namespace tovik::rules {
@@ -20,7 +20,7 @@ struct RunnerOutput {
 };
 
 // The output of a runner that cannot decide yet: every enabled code of `runner` is incomplete.
-RunnerOutput unfinished(const FileContext& context, RuleRunner runner);
+RunnerOutput unfinished(const FileContext& context, catalogue::RuleRunner runner);
 
 // STL001, STL003, PTR001, PTR003, RAT002, VOX001.
 RunnerOutput run_normative(const FileContext& context);

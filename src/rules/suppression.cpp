@@ -7,8 +7,8 @@
 #include <tuple>
 #include <utility>
 
+#include "catalogue/catalogue.hpp"
 #include "md/document_json.hpp"
-#include "rules/catalogue.hpp"
 #include "rules/fixes.hpp"
 #include "support/unicode.hpp"
 
@@ -195,7 +195,7 @@ SuppressionDeclaration parse_declaration(const md::Document& document, const md:
   decl.codes = detail::split_codes(*text.codes);
   for (std::size_t i = 0; i < decl.codes.size(); ++i) {
     const std::string& code = decl.codes[i];
-    if (!rule_spec(code)) return fail("`" + code + "` is not a known full rule code");
+    if (!catalogue::rule_spec(code)) return fail("`" + code + "` is not a known full rule code");
     if (std::find(decl.codes.begin(), decl.codes.begin() + static_cast<std::ptrdiff_t>(i), code) !=
         decl.codes.begin() + static_cast<std::ptrdiff_t>(i)) {
       return fail("rule `" + code + "` is listed more than once");

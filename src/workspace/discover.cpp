@@ -6,7 +6,7 @@
 
 #include "config/filesystem.hpp"
 #include "paths/paths.hpp"
-#include "rules/catalogue.hpp"
+#include "catalogue/catalogue.hpp"
 #include "support/utf8.hpp"
 #include "workspace/gitignore.hpp"
 #include "workspace/walk.hpp"
@@ -227,7 +227,7 @@ class Discovery {
   static bool selects_cross_file(const config::Config& config, const std::string& file,
                                  const config::Selection& selection) {
     for (std::string_view code : config::selected_rules(config, file, selection)) {
-      const rules::RuleSpec* spec = rules::rule_spec(code);
+      const catalogue::RuleSpec* spec = catalogue::rule_spec(code);
       if (spec != nullptr && spec->cross_file) return true;
     }
     return false;

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "catalogue/catalogue.hpp"
 #include "md/convert.hpp"
-#include "rules/catalogue.hpp"
 
 namespace tovik::rules {
 namespace {
@@ -284,9 +284,9 @@ TEST(Unfinished, MarksOnlyTheRunnersEnabledCodes) {
   RunInput input;
   CodeSet enabled{"KND001", "LNK001", "STL001", "STL002", "VOX001"};
   FileContext context{file, enabled, input};
-  EXPECT_EQ(unfinished(context, RuleRunner::normative).incomplete, (CodeSet{"STL001", "VOX001"}));
-  EXPECT_EQ(unfinished(context, RuleRunner::local_links).incomplete, (CodeSet{"LNK001"}));
-  EXPECT_TRUE(unfinished(context, RuleRunner::cross_file).incomplete.empty());
+  EXPECT_EQ(unfinished(context, catalogue::RuleRunner::normative).incomplete, (CodeSet{"STL001", "VOX001"}));
+  EXPECT_EQ(unfinished(context, catalogue::RuleRunner::local_links).incomplete, (CodeSet{"LNK001"}));
+  EXPECT_TRUE(unfinished(context, catalogue::RuleRunner::cross_file).incomplete.empty());
 }
 
 // Files with the same enabled codes hold one shared list; the runners see it as a set.

@@ -30,7 +30,8 @@ TEST(ResolveKind, FrontmatterFirstThenConfiguration) {
       {frontmatter("guide"), std::nullopt, State::unknown_kind, std::nullopt},
       {frontmatter("Howto"), DocumentKind::howto, State::unknown_kind, std::nullopt},
       {frontmatter(" howto"), std::nullopt, State::unknown_kind, std::nullopt},
-      {frontmatter(std::nullopt), DocumentKind::reference, State::from_configuration, DocumentKind::reference},
+      {frontmatter(std::nullopt), DocumentKind::reference, State::from_configuration,
+       DocumentKind::reference},
       {std::nullopt, DocumentKind::generated, State::from_configuration, DocumentKind::generated},
       {frontmatter(std::nullopt), std::nullopt, State::missing, std::nullopt},
       {std::nullopt, std::nullopt, State::missing, std::nullopt},
@@ -50,18 +51,20 @@ TEST(KindDiagnostic, MessagesAndSuggestions) {
   ASSERT_TRUE(unknown.has_value());
   EXPECT_EQ(unknown->code, "KND002");
   EXPECT_EQ(unknown->message, "Unknown document kind \"guide\".");
-  EXPECT_EQ(unknown->suggestion,
-            "Use one of the lowercase kinds readme, howto, reference, runbook, agents, adr, plan, or changelog in "
-            "frontmatter.");
+  EXPECT_EQ(
+      unknown->suggestion,
+      "Use one of the lowercase kinds readme, howto, reference, runbook, agents, adr, plan, or changelog in "
+      "frontmatter.");
   EXPECT_EQ(unknown->byte_range, (diagnostics::ByteRange{0, 20}));
 
   auto invalid = kind_diagnostic(
-      config::resolve_kind(frontmatter("x", {"yaml-cpp: error at line 2, column 7: bad..."}), std::nullopt), "a.md",
-      source);
+      config::resolve_kind(frontmatter("x", {"yaml-cpp: error at line 2, column 7: bad..."}), std::nullopt),
+      "a.md", source);
   ASSERT_TRUE(invalid.has_value());
   EXPECT_EQ(invalid->code, "KND001");
   EXPECT_EQ(invalid->message,
-            "Document kind cannot be resolved because the frontmatter is invalid: yaml-cpp: error at line 2, column "
+            "Document kind cannot be resolved because the frontmatter is invalid: yaml-cpp: error at line 2, "
+            "column "
             "7: bad.");
 
   auto missing = kind_diagnostic(config::resolve_kind(std::nullopt, std::nullopt), "a.md", "# T\n");
@@ -70,11 +73,13 @@ TEST(KindDiagnostic, MessagesAndSuggestions) {
   EXPECT_EQ(missing->location, (diagnostics::Position{1, 1}));
   EXPECT_EQ(missing->byte_range, (diagnostics::ByteRange{0, 0}));
 
-  auto generated = kind_diagnostic(config::resolve_kind(frontmatter("generated"), std::nullopt), "a.md", source);
+  auto generated =
+      kind_diagnostic(config::resolve_kind(frontmatter("generated"), std::nullopt), "a.md", source);
   ASSERT_TRUE(generated.has_value());
   EXPECT_EQ(generated->code, "KND002");
 
-  EXPECT_FALSE(kind_diagnostic(config::resolve_kind(frontmatter("adr"), std::nullopt), "a.md", source).has_value());
+  EXPECT_FALSE(
+      kind_diagnostic(config::resolve_kind(frontmatter("adr"), std::nullopt), "a.md", source).has_value());
 }
 
 TEST(DescribeKind, ReportShape) {
@@ -82,10 +87,12 @@ TEST(DescribeKind, ReportShape) {
             R"({"value":"plan","source":"frontmatter","problem":null})");
   EXPECT_EQ(config::describe_kind(config::resolve_kind(std::nullopt, DocumentKind::generated)).dump(),
             R"({"value":"generated","source":"configuration","problem":null})");
-  EXPECT_EQ(config::describe_kind(config::resolve_kind(std::nullopt, std::nullopt)).dump(),
-            R"({"value":null,"source":"unknown","problem":"Declare kind in frontmatter or add a matching [[kinds]] configuration entry."})");
+  EXPECT_EQ(
+      config::describe_kind(config::resolve_kind(std::nullopt, std::nullopt)).dump(),
+      R"({"value":null,"source":"unknown","problem":"Declare kind in frontmatter or add a matching [[kinds]] configuration entry."})");
   EXPECT_EQ(config::describe_kind(config::resolve_kind(frontmatter("a\"b"), std::nullopt))["problem"],
-            "Unknown kind \"a\\\"b\"; use one of the lowercase kinds readme, howto, reference, runbook, agents, adr, "
+            "Unknown kind \"a\\\"b\"; use one of the lowercase kinds readme, howto, reference, runbook, "
+            "agents, adr, "
             "plan, or changelog.");
 }
 

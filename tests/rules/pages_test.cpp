@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "catalogue/catalogue.hpp"
 #include "md/convert.hpp"
 #include "md/destination.hpp"
-#include "rules/catalogue.hpp"
 
 namespace tovik::rules {
 namespace {
@@ -145,11 +145,11 @@ const std::vector<std::string> kSections{"## What it checks", "## Basis",       
                                          "## Inputs",         "## Configuration"};
 
 TEST(RulePages, EveryPageHasFrontmatterTitleOpeningAndSectionsInOrder) {
-  ASSERT_EQ(std::size(kHeads), catalogue().size());
+  ASSERT_EQ(std::size(kHeads), catalogue::catalogue().size());
   std::set<std::string> titles;
   for (const auto& head : kHeads) {
     SCOPED_TRACE(head.code);
-    const RuleSpec* spec = rule_spec(head.code);
+    const catalogue::RuleSpec* spec = catalogue::rule_spec(head.code);
     ASSERT_NE(spec, nullptr);
     std::string page(spec->page);
     std::string expected_start =
@@ -197,7 +197,7 @@ TEST(RulePages, EveryPageHasFrontmatterTitleOpeningAndSectionsInOrder) {
 TEST(RulePages, RelativeLinksResolveInTheRepository) {
   const fs::path root = TOVIK_SOURCE_DIR;
   std::vector<fs::path> documents{root / "docs/reference/configuration.md", root / "spec/convention.md"};
-  for (const auto& spec : catalogue())
+  for (const auto& spec : catalogue::catalogue())
     documents.push_back(root / "docs/rules" / (std::string(spec.code) + ".md"));
   for (const auto& path : documents) {
     SCOPED_TRACE(path.string());
@@ -220,11 +220,11 @@ TEST(RulePages, RelativeLinksResolveInTheRepository) {
 }
 
 TEST(RenderRulePage, StatusLineUnderTheTitleAndNoFrontmatter) {
-  std::string stable = render_rule_page(*rule_spec("LNK001"));
+  std::string stable = render_rule_page(*catalogue::rule_spec("LNK001"));
   EXPECT_TRUE(
       stable.starts_with("# LNK001: Missing local link target\n\nStatus: stable.\n\n## What it checks\n"))
       << stable.substr(0, 120);
-  std::string preview = render_rule_page(*rule_spec("DUP003"));
+  std::string preview = render_rule_page(*catalogue::rule_spec("DUP003"));
   EXPECT_TRUE(preview.starts_with("# DUP003: Near-duplicate prose\n\nStatus: preview.\n"))
       << preview.substr(0, 80);
   EXPECT_NE(preview.back(), '\n');
@@ -236,10 +236,10 @@ TEST(RenderRulePage, RewritesRelativeLinksOutsideCode) {
       "See [kinds](../../spec/convention.md#document-kinds), [selection](../reference/configuration.md), "
       "[other](STL003.md?plain=1#x), [top](#what), [abs](/docs/a.md), [web](https://example.com/a.md) "
       "and [again][ref].\n\n```markdown\n[in code](../x.md)\n```\n\n[ref]: ./SUP001.md\n";
-  RuleSpec spec = *rule_spec("SUP002");
+  catalogue::RuleSpec spec = *catalogue::rule_spec("SUP002");
   spec.page = page;
   std::string out = render_rule_page(spec);
-  std::string base = rule_doc_url("");
+  std::string base = catalogue::rule_doc_url("");
   base = base.substr(0, base.find("/blob/") + 6);
   EXPECT_NE(out.find("(" + base + "spec-v0.2.0/spec/convention.md#document-kinds)"), std::string::npos)
       << out;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "catalogue/catalogue.hpp"
 #include "md/convert.hpp"
-#include "rules/catalogue.hpp"
 
 namespace tovik::rules {
 namespace {
@@ -20,7 +20,7 @@ md::Document parse(std::string markdown) {
 
 CodeSet all_codes() {
   CodeSet out;
-  for (const RuleSpec& rule : catalogue()) out.insert(rule.code);
+  for (const catalogue::RuleSpec& rule : catalogue::catalogue()) out.insert(rule.code);
   return out;
 }
 

@@ -7,7 +7,7 @@
 
 #include "build_info.hpp"
 #include "diagnostics/outputs/json.hpp"
-#include "rules/catalogue.hpp"
+#include "catalogue/catalogue.hpp"
 
 namespace tovik::diagnostics {
 
@@ -148,13 +148,13 @@ Json sarif_log(const std::vector<Diagnostic>& diagnostics) {
 
   Json driver = Json::object();
   driver["name"] = "tovik";
-  driver["version"] = rules::program_version;
+  driver["version"] = catalogue::program_version;
   driver["informationUri"] = build_info::repository_url;
   driver["rules"] = std::move(rules);
 
   Json run = Json::object();
   run["tool"] = Json{{"driver", std::move(driver)}};
-  run["properties"] = Json{{"conventionVersion", rules::convention_version}};
+  run["properties"] = Json{{"conventionVersion", catalogue::convention_version}};
   run["columnKind"] = "unicodeCodePoints";
   run["defaultEncoding"] = "utf-8";
   run["results"] = std::move(results);

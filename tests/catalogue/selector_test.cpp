@@ -1,12 +1,12 @@
-#include "rules/selector.hpp"
+#include "catalogue/selector.hpp"
 
 #include <set>
 
 #include <gtest/gtest.h>
 
-#include "rules/catalogue.hpp"
+#include "catalogue/catalogue.hpp"
 
-namespace tovik::rules {
+namespace tovik::catalogue {
 namespace {
 
 TEST(Catalogue, TwentySevenRowsFiveStable) {
@@ -69,4 +69,4 @@ TEST(Selector, PreviewOnly) {
 }
 
 }  // namespace
-}  // namespace tovik::rules
+}  // namespace tovik::catalogue

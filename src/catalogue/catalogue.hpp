@@ -10,7 +10,7 @@
 
 #include "md/fragment_kind.hpp"
 
-namespace tovik::rules {
+namespace tovik::catalogue {
 
 enum class RuleScope : std::uint8_t {
   any_file = 0,
@@ -61,4 +61,4 @@ std::string rule_doc_url(std::string_view path);
 std::string_view scope_name(RuleScope scope);
 std::string_view runner_name(RuleRunner runner);
 
-}  // namespace tovik::rules
+}  // namespace tovik::catalogue

@@ -1,12 +1,12 @@
 // The rule catalogue as one static table.
-#include "rules/catalogue.hpp"
+#include "catalogue/catalogue.hpp"
 
 #include <array>
 
 #include "build_info.hpp"
 #include "rule_pages_generated.hpp"
 
-namespace tovik::rules {
+namespace tovik::catalogue {
 
 namespace {
 
@@ -64,7 +64,9 @@ constexpr std::array<std::string_view, 12> kFamilies{"STL", "VOX", "PTR", "RAT",
 
 }  // namespace
 
-std::span<const RuleSpec> catalogue() { return kCatalogue; }
+std::span<const RuleSpec> catalogue() {
+  return kCatalogue;
+}
 
 const RuleSpec* rule_spec(std::string_view code) {
   for (const auto& spec : kCatalogue) {
@@ -73,7 +75,9 @@ const RuleSpec* rule_spec(std::string_view code) {
   return nullptr;
 }
 
-std::span<const std::string_view> families() { return kFamilies; }
+std::span<const std::string_view> families() {
+  return kFamilies;
+}
 
 std::string rule_doc_url(std::string_view path) {
   std::string reference = path.starts_with("spec/") ? "spec-v" + std::string(convention_version)
@@ -83,27 +87,40 @@ std::string rule_doc_url(std::string_view path) {
 
 std::string_view scope_name(RuleScope scope) {
   switch (scope) {
-    case S::any_file: return "any_file";
-    case S::any_kind: return "any_kind";
-    case S::long_lived: return "long_lived";
-    case S::not_changelog: return "not_changelog";
-    case S::howto_reference: return "howto_reference";
-    case S::howto_runbook: return "howto_runbook";
-    case S::howto_reference_runbook: return "howto_reference_runbook";
+    case S::any_file:
+      return "any_file";
+    case S::any_kind:
+      return "any_kind";
+    case S::long_lived:
+      return "long_lived";
+    case S::not_changelog:
+      return "not_changelog";
+    case S::howto_reference:
+      return "howto_reference";
+    case S::howto_runbook:
+      return "howto_runbook";
+    case S::howto_reference_runbook:
+      return "howto_reference_runbook";
   }
   return "";
 }
 
 std::string_view runner_name(RuleRunner runner) {
   switch (runner) {
-    case R::kind: return "kind";
-    case R::normative: return "normative";
-    case R::local_links: return "local_links";
-    case R::suppression: return "suppression";
-    case R::cross_file: return "cross_file";
-    case R::heuristic: return "heuristic";
+    case R::kind:
+      return "kind";
+    case R::normative:
+      return "normative";
+    case R::local_links:
+      return "local_links";
+    case R::suppression:
+      return "suppression";
+    case R::cross_file:
+      return "cross_file";
+    case R::heuristic:
+      return "heuristic";
   }
   return "";
 }
 
-}  // namespace tovik::rules
+}  // namespace tovik::catalogue

@@ -7,7 +7,7 @@
 
 #include "support/result.hpp"
 
-namespace tovik::rules {
+namespace tovik::catalogue {
 
 struct Selector {
   std::string text;
@@ -26,4 +26,4 @@ std::optional<int> specificity(std::string_view selector, std::string_view code)
 // "ALL" never counts as such.
 bool selects_only_preview(std::string_view selector);
 
-}  // namespace tovik::rules
+}  // namespace tovik::catalogue

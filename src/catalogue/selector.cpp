@@ -1,10 +1,10 @@
 // Parsing and matching of rule selectors.
-#include "rules/selector.hpp"
+#include "catalogue/selector.hpp"
 
-#include "rules/catalogue.hpp"
+#include "catalogue/catalogue.hpp"
 #include "support/quote.hpp"
 
-namespace tovik::rules {
+namespace tovik::catalogue {
 
 std::string invalid_selector_message(std::string_view text) {
   return "invalid rule selector " + quote(text) +
@@ -39,4 +39,4 @@ bool selects_only_preview(std::string_view selector) {
   return any;
 }
 
-}  // namespace tovik::rules
+}  // namespace tovik::catalogue
