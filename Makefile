@@ -5,7 +5,7 @@ TEST_BUILD_DIR ?= build/sanitize
 JOBS ?= $(shell nproc)
 ARGS ?= check
 
-.PHONY: deps build run test bench bench-peers clean format
+.PHONY: deps build run test package bench bench-peers clean format
 
 deps:
 	@scripts/install-deps
@@ -21,6 +21,11 @@ test: deps
 	@cmake -S . -B $(TEST_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOVIK_SANITIZE=ON -DTOVIK_BUILD_TESTS=ON >/dev/null
 	@cmake --build $(TEST_BUILD_DIR) -j $(JOBS)
 	cd $(TEST_BUILD_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+# The Debian package $(BUILD_DIR)/tovik_VERSION_ARCH.deb: the release binary, its manual page, shell
+# completions and documentation; dependencies computed by dpkg-shlibdeps.
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 bench:
 	@scripts/install-deps --bench

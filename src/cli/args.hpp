@@ -28,6 +28,9 @@ struct CheckArgs {
   bool no_cache = false;
   bool fix = false;
   bool statistics = false;
+  // --changed-since REF: check the Markdown files that differ from REF in Git.
+  std::optional<std::string> changed_since;
+  bool merge_base = false;
 };
 
 struct PolicyArgs {

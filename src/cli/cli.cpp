@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "cli/args.hpp"
+#include "cli/generate.hpp"
 
 namespace tovik::cli {
 
@@ -65,8 +66,9 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
   std::vector<std::string> check_select, policy_select, claude_select;
 
   auto* check_cmd = app.add_subcommand("check", "Check Markdown and report documentation diagnostics");
-  check_cmd->add_option("PATHS", check.paths, "Files or directories to check; defaults to the workspace")
-      ->type_name("PATHS");
+  auto* check_paths =
+      check_cmd->add_option("PATHS", check.paths, "Files or directories to check; defaults to the workspace")
+          ->type_name("PATHS");
   check_cmd->add_option("--config", check.config, "Use this configuration for every selected file")
       ->type_name("PATH");
   add_selection(*check_cmd, check.selection, check_select);
@@ -90,6 +92,15 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
   fix_opt->excludes(stdin_opt);
   check_cmd->add_flag("--statistics", check.statistics,
                       "Count reported diagnostics and include suppression reasons and states");
+  auto* changed_since =
+      check_cmd
+          ->add_option(
+              "--changed-since", check.changed_since,
+              "Check the Markdown files that differ from this Git revision, and links the change broke")
+          ->type_name("REF");
+  changed_since->excludes(check_paths)->excludes(stdin_opt);
+  check_cmd->add_flag("--merge-base", check.merge_base, "Compare with the merge base of REF and HEAD")
+      ->needs(changed_since);
 
   auto* policy_cmd = app.add_subcommand("policy", "Print the effective file policies as deterministic JSON");
   policy_cmd->add_flag("--evaluate", policy.evaluate, "Run rules to calculate active and unused suppression states");
@@ -130,6 +141,9 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
       ->add_option("--stdin-filename", parse.stdin_filename,
                    "Read stdin in place of this workspace file; never writes to disk")
       ->type_name("STDIN_FILENAME");
+
+  // The build writes the manual page and the shell completions from this very definition.
+  if (auto generated = print_generated(app, argc, argv)) return *generated;
 
   try {
     app.parse(argc, argv);

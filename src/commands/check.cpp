@@ -1,29 +1,37 @@
 // The check command and its analysis pass.
 #include "commands/check.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 
 #include "cache/parse_cache.hpp"
+#include "catalogue/selector.hpp"
 #include "commands/analysis.hpp"
 #include "commands/fix_writer.hpp"
 #include "commands/output.hpp"
 #include "commands/print_error.hpp"
+#include "config/loader.hpp"
 #include "diagnostics/outputs/github.hpp"
 #include "diagnostics/outputs/json.hpp"
 #include "diagnostics/outputs/sarif.hpp"
 #include "diagnostics/outputs/text.hpp"
+#include "index/resolve.hpp"
 #include "paths/paths.hpp"
 #include "rules/engine.hpp"
-#include "catalogue/selector.hpp"
 #include "support/allocator.hpp"
 #include "support/files.hpp"
+#include "support/quote.hpp"
 #include "support/utf8.hpp"
+#include "workspace/git_changes.hpp"
+#include "workspace/walk.hpp"
 
 namespace tovik::commands {
 
@@ -203,6 +211,123 @@ std::string statistics_text(const CheckReport& report) {
   return out;
 }
 
+namespace {
+
+// The canonical form of `path`, or `path` itself when it cannot be resolved.
+std::string canonical_or_same(const std::string& path) {
+  char buffer[PATH_MAX];
+  if (::realpath(path.c_str(), buffer) == nullptr) return path;
+  return buffer;
+}
+
+// Whether the workspace-relative `target` names a path that the change removed, or a directory
+// that held one.
+bool removed_target(const std::set<std::string>& removed, const std::string& target) {
+  if (removed.count(target)) return true;
+  const std::string prefix = target.empty() ? std::string() : target + "/";
+  auto it = removed.lower_bound(prefix);
+  return it != removed.end() && it->starts_with(prefix);
+}
+
+// Records the links of unchanged documents whose target the change removed: those documents are
+// checked too, for these links only.
+Result<bool> find_broken_links(const CheckRequest& request, const std::set<std::string>& removed,
+                               ChangeSelection& selection) {
+  AnalysisRequest all;
+  all.current_dir = request.current_dir;
+  all.config = request.config;
+  all.selection = {request.preview, request.select, request.extend_select};
+  all.no_cache = request.no_cache;
+  all.mode = workspace::DiscoveryMode::check;
+  auto analysis = analyze(all);
+  if (!analysis) return Error{analysis.error()};
+  const index::WorkspaceIndex& workspace = *analysis->index;
+  const std::set<std::string> changed(selection.paths.begin(), selection.paths.end());
+  for (const AnalyzedFile& file : analysis->files) {
+    if (changed.count(file.path)) continue;
+    std::string path = paths::relative_to(file.path, workspace.root).value_or(file.display_path);
+    const index::IndexedDocument* indexed = index::find_document(workspace, path);
+    const index::Site* site = indexed != nullptr && indexed->site ? &*indexed->site : nullptr;
+    bool affected = false;
+    for (const md::RawLink& link : file.document->links) {
+      index::LinkCandidates found =
+          index::link_candidates(workspace.root, path, link.destination, site, /*path_only=*/true);
+      if (found.early) continue;
+      index::TargetChoice choice =
+          index::choose_target(workspace, found.candidates, /*any_directory_ends=*/true);
+      if (choice.inspection.kind != index::TargetKind::missing) continue;
+      bool broken = std::any_of(found.candidates.begin(), found.candidates.end(),
+                                [&](const index::Candidate& c) { return removed_target(removed, c.path); });
+      if (!broken) continue;
+      affected = true;
+      selection.broken_links.insert({file.display_path, link.span.start});
+    }
+    if (affected) {
+      selection.affected.push_back(file.path);
+      selection.affected_display.insert(file.display_path);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+Result<ChangeSelection> select_changes(const CheckRequest& request, const std::string& ref, bool merge_base) {
+  auto workspace = config::load_workspace_config(request.current_dir, request.config);
+  if (!workspace) return Error{workspace.error()};
+  const std::string root = paths::normalize(workspace->root);
+  auto changes = workspace::git_changes(request.current_dir, ref, merge_base);
+  if (!changes) return Error{changes.error()};
+
+  ChangeSelection selection;
+  selection.root = root;
+  // Git names files below its canonical top level; the workspace may have been reached through a
+  // symbolic link, so both sides are compared in canonical form.
+  const std::string canonical_root = canonical_or_same(root);
+  const std::string top = canonical_or_same(changes->top_level);
+  auto in_workspace = [&](const std::string& rel) -> std::optional<std::string> {
+    std::string path = paths::normalize(top + "/" + rel);
+    auto below = paths::relative_to(path, canonical_root);
+    if (!below || below->empty()) return std::nullopt;
+    return *below;
+  };
+  for (const auto& rel : changes->changed) {
+    auto below = in_workspace(rel);
+    if (!below || !workspace::is_markdown_path(*below)) continue;
+    std::string path = paths::join(root, *below);
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0) continue;  // gone again since Git listed it
+    selection.paths.push_back(path);
+    selection.changed_display.insert(paths::display_path(root, path));
+  }
+  std::set<std::string> removed;
+  for (const auto& rel : changes->removed) {
+    if (auto below = in_workspace(rel)) removed.insert(*below);
+  }
+  if (!removed.empty()) {
+    auto found = find_broken_links(request, removed, selection);
+    if (!found) return Error{found.error()};
+  }
+  return selection;
+}
+
+void keep_change_findings(CheckReport& report, const ChangeSelection& selection) {
+  if (selection.affected_display.empty()) return;
+  auto kept = [&](const diagnostics::Diagnostic& d) {
+    if (!selection.affected_display.count(d.filename)) return true;
+    if (d.code == "LNK001" && selection.broken_links.count({d.filename, d.byte_range.start})) return true;
+    return std::any_of(d.related.begin(), d.related.end(), [&](const diagnostics::RelatedLocation& r) {
+      return selection.changed_display.count(r.filename) != 0;
+    });
+  };
+  std::erase_if(report.diagnostics, [&](const diagnostics::Diagnostic& d) { return !kept(d); });
+  for (auto& input : report.inputs) {
+    if (selection.affected_display.count(input.display_path)) input.selected = false;
+  }
+  std::erase_if(report.selected_files,
+                [&](const std::string& path) { return selection.affected_display.count(path) != 0; });
+}
+
 CommandResult check_command(const cli::CheckArgs& args) {
   auto cwd = current_directory();
   if (auto* error = std::get_if<CommandError>(&cwd)) return *error;
@@ -223,23 +348,56 @@ CommandResult check_command(const cli::CheckArgs& args) {
     request.stdin_input = StdinInput{*args.stdin_filename, std::move(*text)};
   }
 
-  auto first = run_check(request);
+  // With --changed-since the changed Markdown files are checked as if named on the command line,
+  // together with the unchanged documents whose links the change broke (for those links only).
+  std::optional<ChangeSelection> changes;
+  if (args.changed_since) {
+    auto selected = select_changes(request, *args.changed_since, args.merge_base);
+    if (!selected) return CommandError{selected.error()};
+    changes = std::move(*selected);
+    request.paths = changes->paths;
+    request.paths.insert(request.paths.end(), changes->affected.begin(), changes->affected.end());
+  }
+  auto pass = [&]() -> Result<CheckReport> {
+    if (changes && request.paths.empty()) {
+      CheckReport nothing;
+      nothing.workspace_root = changes->root;
+      nothing.notices.push_back(
+          {".", "No Markdown files changed since " + quote(*args.changed_since) + "; nothing to check."});
+      return nothing;
+    }
+    auto report = run_check(request);
+    if (report && changes) keep_change_findings(*report, *changes);
+    return report;
+  };
+
+  auto first = pass();
   if (!first) return CommandError{first.error()};
   CheckReport report = std::move(*first);
 
   // Fixes are written only after a second pass has reproduced the first report exactly; what is
   // printed then comes from a fresh pass over the fixed files.
   if (args.fix && report.incomplete_reasons.empty() && has_safe_edits(report)) {
-    auto second = run_check(request);
+    auto second = pass();
     if (!second) return CommandError{second.error()};
     if (!second->incomplete_reasons.empty() || !same_report(report, *second)) {
       report.incomplete_reasons.push_back(
           {".", "Workspace inputs changed during the check; rerun before applying fixes."});
       normalize_incomplete(report.incomplete_reasons);
     } else {
-      FixWriteResult written = apply_fixes(*second);
+      // Documents checked only for their broken links are never fixed.
+      FixWriteResult written;
+      if (changes && !changes->affected_display.empty()) {
+        CheckReport changed_only = *second;
+        std::erase_if(changed_only.diagnostics, [&](const diagnostics::Diagnostic& d) {
+          return changes->affected_display.count(d.filename) != 0;
+        });
+        written = apply_fixes(changed_only);
+      } else {
+        written = apply_fixes(*second);
+      }
       if (written.written > 0) {
-        auto third = run_check(request);
+        auto third = pass();
         if (!third) return CommandError{third.error()};
         report = std::move(*third);
       } else {

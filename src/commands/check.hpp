@@ -1,7 +1,9 @@
 // The check command: one or more analysis passes, rendering, side messages and the exit code.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,6 +85,24 @@ Result<std::string> render(const CheckReport& report, cli::OutputFormat format);
 
 // Sorts incomplete reasons by path then message and drops exact duplicates.
 void normalize_incomplete(std::vector<IncompleteReason>& reasons);
+
+// What `--changed-since` selects in a workspace.
+struct ChangeSelection {
+  std::string root;                        // the workspace root
+  std::vector<std::string> paths;          // absolute: the changed Markdown files of the workspace
+  std::vector<std::string> affected;       // absolute: unchanged documents with a link the change broke
+  std::set<std::string> changed_display;   // display paths of `paths`
+  std::set<std::string> affected_display;  // display paths of `affected`
+  std::set<std::pair<std::string, std::uint64_t>> broken_links;  // (display path, link start byte)
+};
+
+// The Markdown files of the workspace that differ from `ref` in Git (or from the merge base of
+// `ref` and HEAD), and the unchanged documents whose local links point at a path the change removed.
+Result<ChangeSelection> select_changes(const CheckRequest& request, const std::string& ref, bool merge_base);
+
+// Keeps, of the findings in the documents selected only for their broken links, those links and the
+// cross-file findings that point into a changed file; those documents count as unselected.
+void keep_change_findings(CheckReport& report, const ChangeSelection& selection);
 
 CommandResult check_command(const cli::CheckArgs& args);
 
