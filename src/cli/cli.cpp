@@ -92,8 +92,10 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
                       "Count reported diagnostics and include suppression reasons and states");
 
   auto* policy_cmd = app.add_subcommand("policy", "Print the effective file policies as deterministic JSON");
-  policy_cmd->add_flag("--evaluate", policy.evaluate, "Run rules to calculate active and unused suppression states");
-  policy_cmd->add_option("--config", policy.config, "Use this configuration for every file")->type_name("PATH");
+  policy_cmd->add_flag("--evaluate", policy.evaluate,
+                       "Run rules to calculate active and unused suppression states");
+  policy_cmd->add_option("--config", policy.config, "Use this configuration for every file")
+      ->type_name("PATH");
   add_selection(*policy_cmd, policy.selection, policy_select);
 
   auto* index_cmd =
@@ -113,7 +115,8 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
 
   auto* hook_cmd = app.add_subcommand("hook", "Adapt editor events to Markdown checks");
   hook_cmd->require_subcommand(1);
-  auto* claude_cmd = hook_cmd->add_subcommand("claude-code", "Read a Claude Code PostToolUse event from stdin");
+  auto* claude_cmd =
+      hook_cmd->add_subcommand("claude-code", "Read a Claude Code PostToolUse event from stdin");
   claude_cmd->add_option("--config", claude.config)->type_name("PATH");
   add_selection(*claude_cmd, claude.selection, claude_select);
 
@@ -123,13 +126,35 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
       ->type_name("PATHS");
   parse_cmd->add_option("--config", parse.config, "Use this configuration for every selected file")
       ->type_name("PATH");
-  add_format<ParseFormat>(*parse_cmd, parse.output_format,
-                          {{"text", ParseFormat::text}, {"json", ParseFormat::json}},
-                          "Output format. JSON contains the document model and heuristic section annotations");
+  add_format<ParseFormat>(
+      *parse_cmd, parse.output_format, {{"text", ParseFormat::text}, {"json", ParseFormat::json}},
+      "Output format. JSON contains the document model and heuristic section annotations");
   parse_cmd
       ->add_option("--stdin-filename", parse.stdin_filename,
                    "Read stdin in place of this workspace file; never writes to disk")
       ->type_name("STDIN_FILENAME");
+
+  KindsArgs kinds;
+  auto* kinds_cmd = app.add_subcommand(
+      "kinds", "Suggest a kind for every document without one, from its place and its content");
+  kinds_cmd->add_option("PATHS", kinds.paths, "Files or directories to inspect; defaults to the workspace")
+      ->type_name("PATHS");
+  kinds_cmd->add_option("--config", kinds.config, "Use this configuration for every selected file")
+      ->type_name("PATH");
+  add_format<KindsFormat>(
+      *kinds_cmd, kinds.output_format,
+      {{"text", KindsFormat::text}, {"toml", KindsFormat::toml}, {"json", KindsFormat::json}},
+      "Output format: a table, [[kinds]] configuration entries, or JSON with every signal");
+  kinds_cmd
+      ->add_option("--min-confidence", kinds.min_confidence,
+                   "Lowest confidence that --write and the toml entries take")
+      ->type_name("LEVEL")
+      ->default_str("high")
+      ->check(CLI::IsMember({"low", "medium", "high"}));
+  kinds_cmd->add_flag("--write", kinds.write,
+                      "Declare each suggested kind in the document's frontmatter, creating it when missing");
+  kinds_cmd->add_flag("--no-cache", kinds.no_cache,
+                      "Read required source files without reading or writing the parse cache");
 
   try {
     app.parse(argc, argv);
@@ -154,6 +179,7 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
     finish_selection(*claude_cmd, claude.selection, claude_select);
     return Command{std::move(claude)};
   }
+  if (kinds_cmd->parsed()) return Command{std::move(kinds)};
   return Command{std::move(parse)};
 }
 
