@@ -92,10 +92,8 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
                       "Count reported diagnostics and include suppression reasons and states");
 
   auto* policy_cmd = app.add_subcommand("policy", "Print the effective file policies as deterministic JSON");
-  policy_cmd->add_flag("--evaluate", policy.evaluate,
-                       "Run rules to calculate active and unused suppression states");
-  policy_cmd->add_option("--config", policy.config, "Use this configuration for every file")
-      ->type_name("PATH");
+  policy_cmd->add_flag("--evaluate", policy.evaluate, "Run rules to calculate active and unused suppression states");
+  policy_cmd->add_option("--config", policy.config, "Use this configuration for every file")->type_name("PATH");
   add_selection(*policy_cmd, policy.selection, policy_select);
 
   auto* index_cmd =
@@ -115,8 +113,7 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
 
   auto* hook_cmd = app.add_subcommand("hook", "Adapt editor events to Markdown checks");
   hook_cmd->require_subcommand(1);
-  auto* claude_cmd =
-      hook_cmd->add_subcommand("claude-code", "Read a Claude Code PostToolUse event from stdin");
+  auto* claude_cmd = hook_cmd->add_subcommand("claude-code", "Read a Claude Code PostToolUse event from stdin");
   claude_cmd->add_option("--config", claude.config)->type_name("PATH");
   add_selection(*claude_cmd, claude.selection, claude_select);
 
@@ -126,9 +123,9 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
       ->type_name("PATHS");
   parse_cmd->add_option("--config", parse.config, "Use this configuration for every selected file")
       ->type_name("PATH");
-  add_format<ParseFormat>(
-      *parse_cmd, parse.output_format, {{"text", ParseFormat::text}, {"json", ParseFormat::json}},
-      "Output format. JSON contains the document model and heuristic section annotations");
+  add_format<ParseFormat>(*parse_cmd, parse.output_format,
+                          {{"text", ParseFormat::text}, {"json", ParseFormat::json}},
+                          "Output format. JSON contains the document model and heuristic section annotations");
   parse_cmd
       ->add_option("--stdin-filename", parse.stdin_filename,
                    "Read stdin in place of this workspace file; never writes to disk")
