@@ -6,6 +6,7 @@
 #include "commands/hook.hpp"
 #include "commands/index.hpp"
 #include "commands/init.hpp"
+#include "commands/kinds.hpp"
 #include "commands/parse.hpp"
 #include "commands/policy.hpp"
 #include "commands/print_error.hpp"
@@ -27,6 +28,7 @@ commands::CommandResult dispatch(const cli::Command& command) {
       return commands::claude_code_hook_command(args);
     }
     commands::CommandResult operator()(const cli::ParseArgs& args) { return commands::parse_command(args); }
+    commands::CommandResult operator()(const cli::KindsArgs& args) { return commands::kinds_command(args); }
   };
   return std::visit(Visitor{}, command);
 }

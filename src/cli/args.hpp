@@ -64,7 +64,19 @@ struct ParseArgs {
   std::optional<std::string> stdin_filename;
 };
 
-using Command = std::variant<CheckArgs, PolicyArgs, IndexArgs, RuleArgs, InitArgs, ClaudeCodeArgs, ParseArgs>;
+enum class KindsFormat { text, toml, json };
+
+struct KindsArgs {
+  std::vector<std::string> paths;
+  std::optional<std::string> config;
+  KindsFormat output_format = KindsFormat::text;
+  std::string min_confidence = "high";  // "low", "medium" or "high"
+  bool write = false;
+  bool no_cache = false;
+};
+
+using Command =
+    std::variant<CheckArgs, PolicyArgs, IndexArgs, RuleArgs, InitArgs, ClaudeCodeArgs, ParseArgs, KindsArgs>;
 
 // Either the command to run, or the exit code of a run that ended in the parser (help, version,
 // usage error), whose output the parser has already printed.

@@ -142,6 +142,28 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
                    "Read stdin in place of this workspace file; never writes to disk")
       ->type_name("STDIN_FILENAME");
 
+  KindsArgs kinds;
+  auto* kinds_cmd = app.add_subcommand(
+      "kinds", "Suggest a kind for every document without one, from its place and its content");
+  kinds_cmd->add_option("PATHS", kinds.paths, "Files or directories to inspect; defaults to the workspace")
+      ->type_name("PATHS");
+  kinds_cmd->add_option("--config", kinds.config, "Use this configuration for every selected file")
+      ->type_name("PATH");
+  add_format<KindsFormat>(
+      *kinds_cmd, kinds.output_format,
+      {{"text", KindsFormat::text}, {"toml", KindsFormat::toml}, {"json", KindsFormat::json}},
+      "Output format: a table, [[kinds]] configuration entries, or JSON with every signal");
+  kinds_cmd
+      ->add_option("--min-confidence", kinds.min_confidence,
+                   "Lowest confidence that --write and the toml entries take")
+      ->type_name("LEVEL")
+      ->default_str("high")
+      ->check(CLI::IsMember({"low", "medium", "high"}));
+  kinds_cmd->add_flag("--write", kinds.write,
+                      "Declare each suggested kind in the document's frontmatter, creating it when missing");
+  kinds_cmd->add_flag("--no-cache", kinds.no_cache,
+                      "Read required source files without reading or writing the parse cache");
+
   // The build writes the manual page and the shell completions from this very definition.
   if (auto generated = print_generated(app, argc, argv)) return *generated;
 
@@ -168,6 +190,7 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
     finish_selection(*claude_cmd, claude.selection, claude_select);
     return Command{std::move(claude)};
   }
+  if (kinds_cmd->parsed()) return Command{std::move(kinds)};
   return Command{std::move(parse)};
 }
 

@@ -92,10 +92,9 @@ class TemporaryFile {
 };
 
 // Steps 3 to 11 for one input whose new text is known; the reason when the file was not written.
-std::optional<std::string> write_file(const CheckInput& input, const std::string& new_text,
+std::optional<std::string> write_file(const std::string& path, const std::string& source,
+                                      const std::string& new_text,
                                       const std::function<void(const std::string&)>& before_reread) {
-  const std::string& path = input.file_path;
-
   // Step 3: metadata of the path itself, never of a link's target.
   struct stat target {};
   if (::lstat(path.c_str(), &target) != 0) return system_error_now();
@@ -164,7 +163,7 @@ std::optional<std::string> write_file(const CheckInput& input, const std::string
     if (!S_ISREG(now.st_mode)) return std::string(kSourceChanged);
     auto bytes = read_all(current.get());
     if (auto* err = std::get_if<int>(&bytes)) return files::system_error(*err);
-    if (std::get<std::string>(bytes) != input.source) return std::string(kSourceChanged);
+    if (std::get<std::string>(bytes) != source) return std::string(kSourceChanged);
   }
 
   // Step 10: the atomic replacement. rename(2) replaces the directory entry itself, never a link's
@@ -199,13 +198,19 @@ FixWriteResult apply_fixes(const CheckReport& report,
     }
     if (!new_text->has_value()) continue;
 
-    if (auto reason = write_file(input, **new_text, before_reread)) {
+    if (auto reason = write_file(input.file_path, input.source, **new_text, before_reread)) {
       result.reasons.push_back({input.display_path, std::move(*reason)});
     } else {
       ++result.written;
     }
   }
   return result;
+}
+
+std::optional<std::string> replace_file_text(const std::string& path, const std::string& source,
+                                             const std::string& new_text,
+                                             const std::function<void(const std::string&)>& before_reread) {
+  return write_file(path, source, new_text, before_reread);
 }
 
 }  // namespace tovik::commands

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,5 +22,11 @@ struct FixWriteResult {
 // is read again (tests use it to change the file behind the writer's back).
 FixWriteResult apply_fixes(const CheckReport& report,
                            const std::function<void(const std::string&)>& before_reread = {});
+
+// Replaces the file at `path`, which must still hold exactly `source`, with `new_text`, with the
+// same refusals and the same atomic replacement as fixes; the reason when it was not written.
+std::optional<std::string> replace_file_text(
+    const std::string& path, const std::string& source, const std::string& new_text,
+    const std::function<void(const std::string&)>& before_reread = {});
 
 }  // namespace tovik::commands

@@ -18,6 +18,7 @@
 #include <system_error>
 #include <variant>
 
+#include "commands/init_found.hpp"
 #include "commands/output.hpp"
 #include "config/config.hpp"
 #include "config/filesystem.hpp"
@@ -294,22 +295,22 @@ InitSuggestions collect_init_suggestions(const config::WorkspaceConfig& workspac
   InitSuggestions suggestions;
   suggestions.exclusions = suggested_exclusions(workspace.root);
   suggestions.kinds = suggested_kinds(workspace);
+  add_found_suggestions(workspace, suggestions);
   suggestions.sites = config::detect_sites(workspace.root);
   return suggestions;
 }
 
 std::string init_file_text(const InitSuggestions& suggestions) {
   std::string text = "include = [\"**/*.md\", \"**/*.markdown\"]\n";
-  if (!suggestions.exclusions.empty()) {
+  if (!suggestions.exclusions.empty() || !suggestions.found_exclusions.empty()) {
     text += "# Templates, dependencies, and adopted texts are not project documentation.\nexclude = [\n";
     for (const std::string& glob : suggestions.exclusions) text += "  " + toml_string(glob) + ",\n";
+    text += found_exclusions_text(suggestions.found_exclusions);
     text += "]\n";
   }
   text +=
       "preview = false\n\n# Review these path mappings and declare other kinds in document frontmatter.\n";
-  for (const KindSuggestion& kind : suggestions.kinds) {
-    text += "\n[[kinds]]\npath = " + toml_string(kind.glob) + "\nkind = \"" + kind.kind + "\"\n";
-  }
+  for (const KindSuggestion& kind : suggestions.kinds) text += kind_mapping_text(kind);
   if (!suggestions.sites.empty()) {
     text +=
         "\n# Links in documents that a site generator renders resolve as site routes; review these "

@@ -15,10 +15,20 @@ namespace tovik::commands {
 struct KindSuggestion {
   std::string glob;
   std::string kind;  // a document kind name such as "howto"
+  // Why it was suggested, written as a comment; empty for the fixed candidates.
+  std::string reason = {};
+};
+
+// An exclusion found by looking at the repository's files, with the comment that says why.
+struct ReasonedExclusion {
+  std::string glob;
+  std::string reason;
 };
 
 struct InitSuggestions {
   std::vector<std::string> exclusions;  // globs
+  // Test inputs, licence texts and archived copies of the documentation, after `exclusions`.
+  std::vector<ReasonedExclusion> found_exclusions;
   std::vector<KindSuggestion> kinds;
   std::vector<config::DetectedSite> sites;
 };

@@ -1,0 +1,667 @@
+// Kind suggestions. Each signal adds a weight to one kind; the suggestion is the kind with the
+// largest total, and its confidence grows with the total, its lead over the next kind and the
+// number of independent signals (place and content) that agree.
+#include "config/kind_suggest.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <span>
+#include <string>
+#include <utility>
+
+namespace tovik::config {
+
+namespace {
+
+using K = DocumentKind;
+
+constexpr std::size_t kKindCount = 8;  // every kind but generated
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  return text;
+}
+
+std::string quoted(std::string_view text) {
+  return "\"" + std::string(text) + "\"";
+}
+
+// ---- Names ------------------------------------------------------------------------------------
+
+struct NameKind {
+  std::string_view name;
+  K kind;
+};
+
+constexpr NameKind kFolderNames[] = {
+    {"guide", K::howto},
+    {"guides", K::howto},
+    {"tutorial", K::howto},
+    {"tutorials", K::howto},
+    {"how-to", K::howto},
+    {"howto", K::howto},
+    {"how-tos", K::howto},
+    {"howtos", K::howto},
+    {"getting-started", K::howto},
+    {"get-started", K::howto},
+    {"quickstart", K::howto},
+    {"recipes", K::howto},
+    {"cookbook", K::howto},
+    {"usage", K::howto},
+    {"faq", K::reference},
+    {"concepts", K::reference},
+    {"explanation", K::reference},
+    {"explanations", K::reference},
+    {"understanding", K::reference},
+    {"reference", K::reference},
+    {"references", K::reference},
+    {"api", K::reference},
+    {"cli", K::reference},
+    {"config", K::reference},
+    {"configuration", K::reference},
+    {"options", K::reference},
+    {"settings", K::reference},
+    {"commands", K::reference},
+    {"glossary", K::reference},
+    {"adr", K::adr},
+    {"adrs", K::adr},
+    {"decisions", K::adr},
+    {"decision-records", K::adr},
+    {"runbook", K::runbook},
+    {"runbooks", K::runbook},
+    {"playbook", K::runbook},
+    {"playbooks", K::runbook},
+    {"plan", K::plan},
+    {"plans", K::plan},
+    {"roadmap", K::plan},
+    {"proposals", K::plan},
+    {"rfcs", K::plan},
+    {"rfc", K::plan},
+    {"changelog", K::changelog},
+    {"changelogs", K::changelog},
+    {"release-notes", K::changelog},
+    {"release_notes", K::changelog},
+    {"releasenotes", K::changelog},
+    {"blog", K::changelog},
+    {"prompts", K::agents},
+    {"skills", K::agents},
+    {".claude", K::agents},
+    {".cursor", K::agents},
+};
+
+// File names without extension, lowercase.
+constexpr NameKind kFileNames[] = {
+    {"readme", K::readme},
+    {"changelog", K::changelog},
+    {"changes", K::changelog},
+    {"history", K::changelog},
+    {"news", K::changelog},
+    {"release-notes", K::changelog},
+    {"release_notes", K::changelog},
+    {"agents", K::agents},
+    {"claude", K::agents},
+    {"gemini", K::agents},
+    {"skill", K::agents},
+    {"copilot-instructions", K::agents},
+    {"contributing", K::howto},
+    {"security", K::howto},
+    {"support", K::howto},
+    {"roadmap", K::plan},
+    {"todo", K::plan},
+};
+
+// Weaker names: a word of the file name that usually tells the kind.
+constexpr NameKind kFileWords[] = {
+    {"install", K::howto},
+    {"installation", K::howto},
+    {"installing", K::howto},
+    {"setup", K::howto},
+    {"getting-started", K::howto},
+    {"quickstart", K::howto},
+    {"tutorial", K::howto},
+    {"guide", K::howto},
+    {"migration", K::howto},
+    {"migrating", K::howto},
+    {"upgrading", K::howto},
+    {"howto", K::howto},
+    {"how-to", K::howto},
+    {"reference", K::reference},
+    {"api", K::reference},
+    {"cli", K::reference},
+    {"configuration", K::reference},
+    {"options", K::reference},
+    {"settings", K::reference},
+    {"glossary", K::reference},
+    {"faq", K::reference},
+    {"runbook", K::runbook},
+    {"playbook", K::runbook},
+    {"troubleshooting", K::runbook},
+    {"incident", K::runbook},
+    {"plan", K::plan},
+    {"proposal", K::plan},
+    {"milestones", K::plan},
+    {"adr", K::adr},
+    {"decision", K::adr},
+    {"release-notes", K::changelog},
+};
+
+std::optional<K> find_name(std::span<const NameKind> table, std::string_view name) {
+  for (const NameKind& entry : table) {
+    if (entry.name == name) return entry.kind;
+  }
+  return std::nullopt;
+}
+
+// ---- Headings -----------------------------------------------------------------------------------
+
+// A heading lowercased, without its numbering ("1.", "2)", "Step 3:") and final punctuation.
+std::string heading_key(std::string_view heading) {
+  std::string text = lower(trim(heading));
+  std::string_view view = text;
+  std::size_t i = 0;
+  while (i < view.size() && (is_digit(view[i]) || view[i] == '.')) ++i;
+  if (i > 0 && i < view.size() && (view[i] == ' ' || view[i] == ')')) view.remove_prefix(i + 1);
+  view = trim(view);
+  while (!view.empty() && (view.back() == ':' || view.back() == '?' || view.back() == '.'))
+    view.remove_suffix(1);
+  return std::string(trim(view));
+}
+
+struct HeadingKind {
+  std::string_view heading;
+  K kind;
+};
+
+constexpr HeadingKind kSectionHeadings[] = {
+    // Decision records.
+    {"context", K::adr},
+    {"context and problem statement", K::adr},
+    {"decision", K::adr},
+    {"decision outcome", K::adr},
+    {"decision drivers", K::adr},
+    {"considered options", K::adr},
+    {"consequences", K::adr},
+    {"status", K::adr},
+    {"alternatives considered", K::adr},
+    {"pros and cons of the options", K::adr},
+    // Operational procedures.
+    {"symptoms", K::runbook},
+    {"symptom", K::runbook},
+    {"cause", K::runbook},
+    {"causes", K::runbook},
+    {"diagnosis", K::runbook},
+    {"recovery", K::runbook},
+    {"mitigation", K::runbook},
+    {"rollback", K::runbook},
+    {"escalation", K::runbook},
+    {"alerts", K::runbook},
+    {"impact", K::runbook},
+    {"remediation", K::runbook},
+    {"resolution", K::runbook},
+    {"triage", K::runbook},
+    // Plans.
+    {"goals", K::plan},
+    {"non-goals", K::plan},
+    {"goals and non-goals", K::plan},
+    {"milestones", K::plan},
+    {"timeline", K::plan},
+    {"open questions", K::plan},
+    {"proposal", K::plan},
+    {"motivation", K::plan},
+    {"risks", K::plan},
+    {"risks and mitigations", K::plan},
+    {"success criteria", K::plan},
+    {"roadmap", K::plan},
+    {"phases", K::plan},
+    {"deliverables", K::plan},
+    {"future work", K::plan},
+    {"action items", K::plan},
+    // Catalogues and contracts.
+    {"options", K::reference},
+    {"flags", K::reference},
+    {"fields", K::reference},
+    {"parameters", K::reference},
+    {"arguments", K::reference},
+    {"properties", K::reference},
+    {"methods", K::reference},
+    {"returns", K::reference},
+    {"return value", K::reference},
+    {"syntax", K::reference},
+    {"type", K::reference},
+    {"default", K::reference},
+    {"environment variables", K::reference},
+    {"commands", K::reference},
+    {"api", K::reference},
+    {"api reference", K::reference},
+    {"reference", K::reference},
+    {"glossary", K::reference},
+    // Procedures.
+    {"prerequisites", K::howto},
+    {"before you begin", K::howto},
+    {"steps", K::howto},
+    {"installation", K::howto},
+    {"next steps", K::howto},
+    {"verify", K::howto},
+    {"troubleshooting", K::howto},
+    // Change records.
+    {"unreleased", K::changelog},
+    {"added", K::changelog},
+    {"changed", K::changelog},
+    {"fixed", K::changelog},
+    {"removed", K::changelog},
+    {"deprecated", K::changelog},
+    {"bug fixes", K::changelog},
+    {"features", K::changelog},
+    {"breaking changes", K::changelog},
+};
+
+// Verbs that open the title of a procedure.
+constexpr std::string_view kImperativeVerbs[] = {
+    "install",   "configure", "set up",          "setting up",  "create",  "add",     "run",     "build",
+    "deploy",    "use",       "using",           "enable",      "update",  "write",   "writing", "migrate",
+    "migrating", "upgrade",   "upgrading",       "start",       "connect", "publish", "test",    "debug",
+    "define",    "how to",    "getting started", "get started",
+};
+
+bool starts_with_word(std::string_view text, std::string_view word) {
+  return text.starts_with(word) &&
+         (text.size() == word.size() || !std::isalnum(static_cast<unsigned char>(text[word.size()])));
+}
+
+// "1.2", "v1.2.3", "[1.0.0] - 2024-01-02", "2024-01-02": a heading that opens with a version or
+// a date.
+bool version_heading(std::string_view key) {
+  std::string_view text = key;
+  if (text.starts_with('[')) text.remove_prefix(1);
+  if (text.starts_with("version ")) text.remove_prefix(8);
+  if (text.starts_with('v')) text.remove_prefix(1);
+  std::size_t digits = 0;
+  while (digits < text.size() && is_digit(text[digits])) ++digits;
+  if (digits == 0 || digits >= text.size()) return false;
+  if (text[digits] == '.' && digits + 1 < text.size() && is_digit(text[digits + 1])) return true;
+  return digits == 4 && (text[4] == '-' || text[4] == '/') && text.size() >= 10 && is_digit(text[5]) &&
+         is_digit(text[6]);
+}
+
+// ---- Content ------------------------------------------------------------------------------------
+
+bool shell_language(std::string_view language) {
+  static constexpr std::string_view kShells[] = {"sh",   "bash",          "shell",     "console",    "zsh",
+                                                 "fish", "cmd",           "bat",       "powershell", "ps1",
+                                                 "pwsh", "shell-session", "sh-session"};
+  std::string key = lower(language);
+  return std::find(std::begin(kShells), std::end(kShells), key) != std::end(kShells);
+}
+
+// The text of a list item after its marker and an optional task box.
+std::string_view item_text(std::string_view item) {
+  std::size_t i = 0;
+  while (i < item.size() && (item[i] == ' ' || item[i] == '\t')) ++i;
+  while (i < item.size() && (is_digit(item[i]) || item[i] == '-' || item[i] == '*' || item[i] == '+' ||
+                             item[i] == '.' || item[i] == ')'))
+    ++i;
+  while (i < item.size() && item[i] == ' ') ++i;
+  item.remove_prefix(i);
+  if (item.starts_with("[ ] ") || item.starts_with("[x] ") || item.starts_with("[X] ")) item.remove_prefix(4);
+  return item;
+}
+
+// Column names of an option, flag or field table.
+bool catalogue_table(std::string_view header) {
+  static constexpr std::string_view kColumns[] = {"option",   "flag",     "field",  "parameter", "argument",
+                                                  "default",  "property", "type",   "key",       "setting",
+                                                  "variable", "command",  "method", "attribute", "name"};
+  std::string text = lower(header);
+  int hits = 0;
+  for (std::string_view column : kColumns) {
+    if (text.find(column) != std::string::npos) ++hits;
+  }
+  return hits >= 1;
+}
+
+// Phrases that address an assistant rather than a human reader.
+constexpr std::string_view kAssistantPhrases[] = {
+    "you are a ",    "you are an ",    "your task is",  "as an ai",  "ai agent",   "coding agent",
+    "ai assistant",  "language model", "llm",           "claude",    "copilot",    "the agent ",
+    "agents should", "agents must",    "the assistant", "you must ", "the model ", "subagent",
+};
+
+class Scores {
+ public:
+  void add(K kind, double weight, std::string description, bool place) {
+    signals_.push_back({kind, weight, std::move(description)});
+    auto& slot = totals_[static_cast<std::size_t>(kind)];
+    slot.score += weight;
+    if (place) {
+      slot.place = true;
+    } else {
+      ++slot.content;
+    }
+  }
+
+  std::optional<SuggestedKind> decide() const {
+    std::size_t best = kKindCount;
+    double second = 0;
+    for (std::size_t i = 0; i < kKindCount; ++i) {
+      if (totals_[i].score <= 0) continue;
+      if (best == kKindCount || totals_[i].score > totals_[best].score) {
+        if (best != kKindCount) second = std::max(second, totals_[best].score);
+        best = i;
+      } else {
+        second = std::max(second, totals_[i].score);
+      }
+    }
+    if (best == kKindCount) return std::nullopt;
+    const Total& total = totals_[best];
+    // Independent kinds of evidence: the place counts once, each content signal once.
+    std::size_t evidence = (total.place ? 1 : 0) + total.content;
+    Confidence confidence = Confidence::low;
+    if (total.score >= 4 && total.score >= 2 * second && evidence >= 2) {
+      confidence = Confidence::high;
+    } else if (total.score >= 5 && second == 0) {
+      confidence = Confidence::high;  // one decisive signal and nothing against it
+    } else if (total.score >= 2.5 && total.score >= 1.5 * second) {
+      confidence = Confidence::medium;
+    }
+    SuggestedKind suggestion{static_cast<K>(best), confidence, total.score, {}, {}};
+    for (const KindSignal& signal : signals_) {
+      (signal.kind == suggestion.kind ? suggestion.signals : suggestion.against).push_back(signal);
+    }
+    auto stronger = [](const KindSignal& a, const KindSignal& b) { return a.weight > b.weight; };
+    std::stable_sort(suggestion.signals.begin(), suggestion.signals.end(), stronger);
+    std::stable_sort(suggestion.against.begin(), suggestion.against.end(), stronger);
+    return suggestion;
+  }
+
+ private:
+  struct Total {
+    double score = 0;
+    bool place = false;
+    std::size_t content = 0;
+  };
+  std::array<Total, kKindCount> totals_{};
+  std::vector<KindSignal> signals_;
+};
+
+std::string plural(std::size_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+void place_signals(std::string_view path, Scores& scores) {
+  std::string_view name = path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1);
+  std::string stem = lower(name.substr(0, name.rfind('.')));
+  if (path == ".github/copilot-instructions.md") {
+    scores.add(K::agents, 6, "name " + quoted(name), true);
+  } else if (auto kind = find_name(kFileNames, stem)) {
+    scores.add(*kind, *kind == K::readme || *kind == K::agents || *kind == K::changelog ? 6 : 4,
+               "name " + quoted(name), true);
+  } else if (stem == "index" || stem == "_index") {
+    scores.add(K::readme, 2, "name " + quoted(name), true);
+  } else {
+    // Words of the name: "getting-started", "cli-reference", "0003-use-postgres".
+    bool numbered = stem.size() > 4 && is_digit(stem[0]) && is_digit(stem[1]) && is_digit(stem[2]) &&
+                    is_digit(stem[3]) && (stem[4] == '-' || stem[4] == '_');
+    std::optional<K> word_kind;
+    if (auto kind = find_name(kFileWords, stem)) word_kind = kind;
+    std::size_t start = 0;
+    while (!word_kind && start < stem.size()) {
+      std::size_t end = stem.find_first_of("-_. ", start);
+      if (end == std::string::npos) end = stem.size();
+      if (auto kind = find_name(kFileWords, std::string_view(stem).substr(start, end - start)))
+        word_kind = kind;
+      start = end + 1;
+    }
+    if (word_kind) scores.add(*word_kind, 2, "name " + quoted(name), true);
+    if (numbered && !(stem.size() >= 10 && stem[4] == '-' && is_digit(stem[5]))) {
+      // "0003-use-postgres.md" is numbered the way decision records are; dates are not.
+      scores.add(K::adr, 1, "numbered name " + quoted(name), true);
+    }
+  }
+
+  // Folders, the nearest first; only the nearest folder with a conventional name counts fully.
+  std::string_view dirs = path.substr(0, path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/'));
+  double weight = 3;
+  while (!dirs.empty() && weight > 0) {
+    std::size_t slash = dirs.rfind('/');
+    std::string_view dir = slash == std::string_view::npos ? dirs : dirs.substr(slash + 1);
+    if (auto kind = folder_name_kind(dir)) {
+      scores.add(*kind, weight, "folder " + quoted(dir), true);
+      weight = 0;
+    }
+    dirs = slash == std::string_view::npos ? std::string_view() : dirs.substr(0, slash);
+  }
+}
+
+void content_signals(const md::Document& doc, Scores& scores) {
+  std::string_view source = doc.source;
+  std::size_t steps = 0, step_lists = 0, shell_blocks = 0, catalogue_tables = 0, tables = 0, code_items = 0,
+              items = 0, tasks = 0;
+  for (const md::Block& block : doc.blocks) {
+    std::string_view text = source.substr(block.span.start, block.span.end - block.span.start);
+    switch (block.kind) {
+      case md::BlockKind::list:
+        if (block.ordered == true && block.children.size() >= 2) {
+          steps += block.children.size();
+          ++step_lists;
+        }
+        break;
+      case md::BlockKind::list_item: {
+        ++items;
+        if (block.checked.has_value()) ++tasks;
+        std::string_view item = item_text(text);
+        if (item.starts_with('`') || item.starts_with("**`") || item.starts_with("[`")) ++code_items;
+        break;
+      }
+      case md::BlockKind::code: {
+        if (block.code_language && shell_language(*block.code_language)) {
+          ++shell_blocks;
+        } else if (!block.code_language || block.code_language->empty()) {
+          std::size_t newline = text.find('\n');
+          std::string_view body = newline == std::string_view::npos ? text : text.substr(newline + 1);
+          if (trim(body).starts_with("$ ")) ++shell_blocks;
+        }
+        break;
+      }
+      case md::BlockKind::table: {
+        ++tables;
+        if (catalogue_table(text.substr(0, text.find('\n')))) ++catalogue_tables;
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+  if (step_lists > 0 && steps >= 3) {
+    scores.add(K::howto, std::min(3.0, 1.0 + 0.25 * static_cast<double>(steps)),
+               plural(steps, "numbered step", "numbered steps"), false);
+  }
+  if (shell_blocks > 0) {
+    scores.add(K::howto, std::min(2.5, 0.75 * static_cast<double>(shell_blocks)),
+               plural(shell_blocks, "shell command block", "shell command blocks"), false);
+  }
+  if (catalogue_tables > 0) {
+    scores.add(K::reference, std::min(4.0, 1.5 + 1.0 * static_cast<double>(catalogue_tables)),
+               plural(catalogue_tables, "table of options or fields", "tables of options or fields"), false);
+  } else if (tables >= 2) {
+    scores.add(K::reference, std::min(2.0, 0.5 * static_cast<double>(tables)),
+               plural(tables, "table", "tables"), false);
+  }
+  if (code_items >= 3 && code_items * 2 >= items) {
+    scores.add(K::reference, std::min(3.0, 1.0 + 0.25 * static_cast<double>(code_items)),
+               plural(code_items, "list entry named in code", "list entries named in code"), false);
+  }
+  if (tasks >= 2) {
+    scores.add(K::plan, std::min(2.5, 0.5 * static_cast<double>(tasks)),
+               plural(tasks, "task item", "task items"), false);
+  }
+
+  // Headings: sections that belong to one kind, version headings, code-named headings, the title.
+  std::array<std::vector<std::string>, kKindCount> sections;
+  std::size_t versions = 0, code_headings = 0, headings = 0, questions = 0;
+  bool title_seen = false;
+  for (const md::Section& section : doc.sections) {
+    if (!section.heading) continue;
+    ++headings;
+    if (trim(*section.heading).ends_with('?')) ++questions;
+    std::string key = heading_key(*section.heading);
+    if (!title_seen) {
+      title_seen = true;
+      for (std::string_view verb : kImperativeVerbs) {
+        if (starts_with_word(key, verb)) {
+          scores.add(K::howto, 1.5, "title " + quoted(trim(*section.heading)), false);
+          break;
+        }
+      }
+    }
+    if (version_heading(key)) {
+      ++versions;
+      continue;
+    }
+    if (section.heading_span) {
+      std::string_view raw =
+          source.substr(section.heading_span->start, section.heading_span->end - section.heading_span->start);
+      std::size_t hashes = raw.find_first_not_of("# ");
+      if (hashes != std::string_view::npos && raw[hashes] == '`') ++code_headings;
+    }
+    for (const HeadingKind& entry : kSectionHeadings) {
+      if (entry.heading == key) {
+        auto& list = sections[static_cast<std::size_t>(entry.kind)];
+        if (list.size() < 4 && std::find(list.begin(), list.end(), key) == list.end())
+          list.push_back(std::string(trim(*section.heading)));
+        break;
+      }
+    }
+  }
+  for (std::size_t i = 0; i < kKindCount; ++i) {
+    const auto& list = sections[i];
+    if (list.empty()) continue;
+    std::string names;
+    for (const std::string& name : list) names += (names.empty() ? "" : ", ") + quoted(name);
+    double per =
+        i == static_cast<std::size_t>(K::reference) || i == static_cast<std::size_t>(K::howto) ? 1.0 : 1.5;
+    // One section of a kind is a hint; two or more of the same kind are a pattern.
+    double weight = std::min(5.0, per * static_cast<double>(list.size()) + (list.size() >= 2 ? 1.0 : 0.0));
+    scores.add(static_cast<K>(i), weight, (list.size() == 1 ? "section " : "sections ") + names, false);
+  }
+  if (versions >= 2) {
+    scores.add(K::changelog, std::min(6.0, 2.0 + static_cast<double>(versions)),
+               plural(versions, "version or date heading", "version or date headings"), false);
+  }
+  if (questions >= 3 && questions * 2 >= headings) {
+    scores.add(K::reference, std::min(3.0, 1.0 + 0.25 * static_cast<double>(questions)),
+               plural(questions, "question heading", "question headings"), false);
+  }
+  if (code_headings >= 2 && code_headings * 3 >= headings) {
+    scores.add(K::reference, std::min(4.0, 1.0 + 0.5 * static_cast<double>(code_headings)),
+               plural(code_headings, "heading named in code", "headings named in code"), false);
+  }
+
+  // A page of prose without procedure, table or list of names still describes something: the
+  // weakest evidence there is for a reference page.
+  std::size_t paragraphs = 0;
+  for (const md::Block& block : doc.blocks) {
+    if (block.kind == md::BlockKind::paragraph && !block.parent) ++paragraphs;
+  }
+  if (paragraphs >= 3 && steps < 3 && shell_blocks == 0) {
+    scores.add(
+        K::reference, 1.0,
+        "descriptive prose: " + plural(paragraphs, "paragraph", "paragraphs") + ", no steps or commands",
+        false);
+  }
+
+  // Instructions to an assistant.
+  std::string text = lower(source.substr(0, std::min<std::size_t>(source.size(), 64 * 1024)));
+  std::size_t phrases = 0;
+  std::string seen;
+  for (std::string_view phrase : kAssistantPhrases) {
+    if (text.find(phrase) != std::string::npos) {
+      if (phrases < 2) seen += (seen.empty() ? "" : ", ") + quoted(trim(phrase));
+      ++phrases;
+    }
+  }
+  if (phrases >= 2) {
+    scores.add(K::agents, std::min(5.0, 1.0 * static_cast<double>(phrases)),
+               "instructions to an assistant (" + seen + (phrases > 2 ? ", ..." : "") + ")", false);
+  }
+}
+
+}  // namespace
+
+std::string_view confidence_name(Confidence confidence) {
+  switch (confidence) {
+    case Confidence::low:
+      return "low";
+    case Confidence::medium:
+      return "medium";
+    case Confidence::high:
+      return "high";
+  }
+  return "low";
+}
+
+std::optional<Confidence> parse_confidence(std::string_view text) {
+  for (Confidence c : {Confidence::low, Confidence::medium, Confidence::high}) {
+    if (confidence_name(c) == text) return c;
+  }
+  return std::nullopt;
+}
+
+std::optional<DocumentKind> folder_name_kind(std::string_view name) {
+  return find_name(kFolderNames, lower(name));
+}
+
+bool marked_generated(std::string_view source) {
+  // The first lines only, and only a notice: an HTML comment there, or a first line that says
+  // both that it was generated and not to edit it. A page that mentions generated files, or asks
+  // a reader not to edit something, is not one.
+  std::size_t end = 0;
+  for (int line = 0; line < 8 && end != std::string_view::npos; ++line) end = source.find('\n', end + 1);
+  std::string head = lower(source.substr(0, end == std::string_view::npos ? source.size() : end));
+  static constexpr std::string_view kMarks[] = {
+      "do not edit",
+      "this file is generated",
+      "this file was generated",
+      "this file is autogenerated",
+      "autogenerated file",
+      "auto-generated file",
+      "this is an autogenerated",
+      "this is an auto-generated",
+      "code generated",
+  };
+  auto has_mark = [](std::string_view text) {
+    return std::any_of(std::begin(kMarks), std::end(kMarks),
+                       [&](std::string_view mark) { return text.find(mark) != std::string_view::npos; });
+  };
+  std::size_t open = head.find("<!--");
+  if (open != std::string::npos) {
+    std::size_t close = head.find("-->", open);
+    if (has_mark(std::string_view(head).substr(
+            open, close == std::string::npos ? std::string::npos : close - open)))
+      return true;
+  }
+  std::string_view first = std::string_view(head).substr(0, head.find('\n'));
+  return first.find("generated") != std::string_view::npos &&
+         first.find("do not edit") != std::string_view::npos;
+}
+
+std::optional<SuggestedKind> suggest_kind(std::string_view path, const md::Document& document) {
+  Scores scores;
+  place_signals(path, scores);
+  content_signals(document, scores);
+  return scores.decide();
+}
+
+}  // namespace tovik::config
