@@ -185,21 +185,22 @@ bool has_glob(const std::vector<KindSuggestion>& kinds, std::string_view glob) {
 
 void name_kinds(const std::vector<Doc>& docs, std::vector<KindSuggestion>& kinds) {
   struct Name {
-    std::string_view lower;
+    std::string_view lower;  // the name, exactly
     DocumentKind kind;
     std::string_view what;
   };
   static constexpr Name kNames[] = {
-      {"readme.md", DocumentKind::readme, "READMEs"},
-      {"changelog.md", DocumentKind::changelog, "change logs"},
-      {"changes.md", DocumentKind::changelog, "change logs"},
-      {"history.md", DocumentKind::changelog, "change logs"},
-      {"news.md", DocumentKind::changelog, "change logs"},
+      {"README.md", DocumentKind::readme, "READMEs"},
+      {"CHANGELOG.md", DocumentKind::changelog, "change logs"},
+      {"CHANGES.md", DocumentKind::changelog, "change logs"},
+      {"HISTORY.md", DocumentKind::changelog, "change logs"},
+      {"NEWS.md", DocumentKind::changelog, "change logs"},
   };
   for (const Name& entry : kNames) {
     std::map<std::string, std::size_t> spellings;
     for (const Doc& doc : docs) {
-      if (lower(doc.name) == entry.lower) ++spellings[doc.name];
+      // Exact case, as the fixed candidates compare: globs are case-sensitive.
+      if (doc.name == entry.lower) ++spellings[doc.name];
     }
     for (const auto& [spelling, count] : spellings) {
       std::string glob = "**/" + glob_literal(spelling);
@@ -387,7 +388,10 @@ void suggested_folder_kinds(const std::vector<Doc>& docs, std::vector<KindSugges
     }
     if (!kind && doc.document) {
       auto suggestion = config::suggest_kind(doc.rel, *doc.document);
-      if (suggestion && suggestion->confidence == config::Confidence::high) {
+      // Content must back the suggestion: names alone say nothing about the folder's other files.
+      bool content = suggestion && std::any_of(suggestion->signals.begin(), suggestion->signals.end(),
+                                               [](const config::KindSignal& s) { return !s.place; });
+      if (suggestion && suggestion->confidence == config::Confidence::high && content) {
         kind = suggestion->kind;
         suggested = true;
       }
@@ -402,7 +406,7 @@ void suggested_folder_kinds(const std::vector<Doc>& docs, std::vector<KindSugges
   }
   std::vector<std::string> chosen;
   for (const auto& [dir, folder] : folders) {
-    if (!folder.conflict && folder.suggested >= 2) chosen.push_back(dir);
+    if (!folder.conflict && folder.suggested >= 3) chosen.push_back(dir);
   }
   std::sort(chosen.begin(), chosen.end(),
             [](const std::string& a, const std::string& b) { return paths::path_less(a, b); });

@@ -341,7 +341,7 @@ constexpr std::string_view kAssistantPhrases[] = {
 class Scores {
  public:
   void add(K kind, double weight, std::string description, bool place) {
-    signals_.push_back({kind, weight, std::move(description)});
+    signals_.push_back({kind, weight, std::move(description), place});
     auto& slot = totals_[static_cast<std::size_t>(kind)];
     slot.score += weight;
     if (place) {
@@ -370,8 +370,8 @@ class Scores {
     Confidence confidence = Confidence::low;
     if (total.score >= 4 && total.score >= 2 * second && evidence >= 2) {
       confidence = Confidence::high;
-    } else if (total.score >= 5 && second == 0) {
-      confidence = Confidence::high;  // one decisive signal and nothing against it
+    } else if (total.score >= 5 && total.score >= 4 * second) {
+      confidence = Confidence::high;  // one decisive signal and little against it
     } else if (total.score >= 2.5 && total.score >= 1.5 * second) {
       confidence = Confidence::medium;
     }
@@ -526,7 +526,7 @@ void content_signals(const md::Document& doc, Scores& scores) {
         }
       }
     }
-    if (version_heading(key)) {
+    if (version_heading(lower(trim(*section.heading)))) {
       ++versions;
       continue;
     }
