@@ -1,6 +1,6 @@
 #!/bin/sh
 # Kinds benchmark: `tovik kinds` over a generated workspace of 40 000 small documents without a
-# kind, next to `tovik parse` of the same workspace (both without the parse cache), timed with
+# kind, next to `tovik parse` of the same workspace (both with the parse cache removed first), timed with
 # hyperfine. The suggestion step should add at most a fifth to the parse.
 #
 # Usage: bench/kinds/run.sh [TOVIK] [FILES]   (defaults: build/release/tovik, 40000)
@@ -19,6 +19,6 @@ if [ ! -f "$tree/.complete" ]; then
 fi
 
 cd "$tree"
-hyperfine --warmup 1 --runs 5 -N \
-  "$tovik parse --no-cache" \
-  "$tovik kinds --no-cache"
+hyperfine --warmup 1 --runs 5 -N --prepare "rm -rf $tree/.tovik_cache" \
+  "$tovik parse" \
+  "$tovik kinds"
