@@ -160,20 +160,48 @@ void licence_exclusions(const std::vector<Doc>& docs, std::vector<ReasonedExclus
     out.push_back({path, "A licence text is adopted, not written here."});
 }
 
+// Folders that hold copies or stubs of the documentation rather than the documentation itself:
+// Docusaurus versions, archives, earlier editions of a book, redirect pages.
+bool archive_folder(std::string_view name) {
+  std::string key = lower(name);
+  return key == "versioned_docs" || key == "archive" || key == "archived" || key == "redirects" ||
+         (key.size() > 8 && key.ends_with("-edition"));
+}
+
 void archive_exclusions(const std::vector<Doc>& docs, std::vector<ReasonedExclusion>& out) {
   std::map<std::string, std::size_t> dirs;
   for (const Doc& doc : docs) {
     std::vector<std::string> parts = components(doc.rel);
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-      if (parts[i] == "versioned_docs") {
+      if (archive_folder(parts[i])) {
         ++dirs[join_first(parts, i + 1)];
         break;
       }
     }
   }
+  // Many folders of one name become one pattern, as for test folders.
+  std::map<std::string, std::size_t> by_name;
+  for (const auto& [dir, count] : dirs) ++by_name[paths::file_name(dir)];
+  std::set<std::string> patterned;
   for (const auto& [dir, count] : dirs) {
-    out.push_back({glob_literal(dir) + "/**", "Archived copies of the documentation for earlier versions: " +
-                                                  count_text(count, "file.", "files.")});
+    std::string name = lower(paths::file_name(dir));
+    if (by_name[paths::file_name(dir)] > 3) {
+      if (!patterned.insert(paths::file_name(dir)).second) continue;
+      std::size_t files = 0, folders = 0;
+      for (const auto& [other, n] : dirs) {
+        if (paths::file_name(other) == paths::file_name(dir)) files += n, ++folders;
+      }
+      out.push_back({"**/" + glob_literal(paths::file_name(dir)) + "/**",
+                     "Archived or copied documents in " + std::to_string(folders) + " folders named \"" +
+                         paths::file_name(dir) + "\": " + count_text(files, "file.", "files.")});
+      continue;
+    }
+    std::string what = name == "versioned_docs"
+                           ? "Archived copies of the documentation for earlier versions: "
+                       : name == "redirects"        ? "Redirect pages rather than documentation: "
+                       : name.ends_with("-edition") ? "An earlier edition kept for old links: "
+                                                    : "Archived documents, no longer maintained: ";
+    out.push_back({glob_literal(dir) + "/**", what + count_text(count, "file.", "files.")});
   }
 }
 
@@ -433,17 +461,18 @@ void suggested_folder_kinds(const std::vector<Doc>& docs, std::vector<KindSugges
 void add_found_suggestions(const config::WorkspaceConfig& workspace, InitSuggestions& suggestions) {
   std::vector<Doc> docs = checked_docs(workspace, suggestions.exclusions);
 
-  std::vector<ReasonedExclusion> exclusions;
-  test_exclusions(docs, exclusions);
-  licence_exclusions(docs, exclusions);
-  archive_exclusions(docs, exclusions);
-  std::vector<config::Glob> excluded;
-  for (const ReasonedExclusion& exclusion : exclusions) {
-    if (auto glob = glob_of(exclusion.glob)) excluded.push_back(std::move(*glob));
+  // Each kind of exclusion looks only at the files the ones before it leave.
+  for (auto* find : {&test_exclusions, &licence_exclusions, &archive_exclusions}) {
+    std::vector<ReasonedExclusion> exclusions;
+    (*find)(docs, exclusions);
+    std::vector<config::Glob> excluded;
+    for (const ReasonedExclusion& exclusion : exclusions) {
+      if (auto glob = glob_of(exclusion.glob)) excluded.push_back(std::move(*glob));
+    }
+    std::erase_if(docs, [&](const Doc& doc) { return config::any_matches(excluded, doc.rel); });
+    for (ReasonedExclusion& exclusion : exclusions)
+      suggestions.found_exclusions.push_back(std::move(exclusion));
   }
-  std::erase_if(docs, [&](const Doc& doc) { return config::any_matches(excluded, doc.rel); });
-  for (ReasonedExclusion& exclusion : exclusions)
-    suggestions.found_exclusions.push_back(std::move(exclusion));
 
   name_kinds(docs, suggestions.kinds);
   folder_kinds(docs, suggestions.kinds);

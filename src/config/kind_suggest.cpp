@@ -569,6 +569,13 @@ void content_signals(const md::Document& doc, Scores& scores) {
                plural(code_headings, "heading named in code", "headings named in code"), false);
   }
 
+  // A documentation site's home page is the README of its pages.
+  if (doc.frontmatter && doc.frontmatter->errors.empty()) {
+    std::string_view raw = doc.frontmatter->raw;
+    if (raw.starts_with("layout: home") || raw.find("\nlayout: home") != std::string_view::npos)
+      scores.add(K::readme, 3, "site home page layout", false);
+  }
+
   // A page of prose without procedure, table or list of names still describes something: the
   // weakest evidence there is for a reference page.
   std::size_t paragraphs = 0;
