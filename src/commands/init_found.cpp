@@ -367,7 +367,10 @@ void generated_kinds(const std::vector<Doc>& docs, std::vector<KindSuggestion>& 
     }
     std::string best = glob_literal(doc->rel);
     for (const std::string& candidate : candidates) {
-      if (match(candidate).usable) {
+      // A folder is taken whole only when every file in it is generated; exceptions are for
+      // name patterns, which future files of other names do not reach.
+      const Match& found = match(candidate);
+      if (found.usable && (found.exceptions.empty() || !candidate.ends_with("/**"))) {
         best = candidate;
         break;
       }
