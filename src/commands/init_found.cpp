@@ -160,20 +160,48 @@ void licence_exclusions(const std::vector<Doc>& docs, std::vector<ReasonedExclus
     out.push_back({path, "A licence text is adopted, not written here."});
 }
 
+// Folders that hold copies or stubs of the documentation rather than the documentation itself:
+// Docusaurus versions, archives, earlier editions of a book, redirect pages.
+bool archive_folder(std::string_view name) {
+  std::string key = lower(name);
+  return key == "versioned_docs" || key == "archive" || key == "archived" || key == "redirects" ||
+         (key.size() > 8 && key.ends_with("-edition"));
+}
+
 void archive_exclusions(const std::vector<Doc>& docs, std::vector<ReasonedExclusion>& out) {
   std::map<std::string, std::size_t> dirs;
   for (const Doc& doc : docs) {
     std::vector<std::string> parts = components(doc.rel);
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-      if (parts[i] == "versioned_docs") {
+      if (archive_folder(parts[i])) {
         ++dirs[join_first(parts, i + 1)];
         break;
       }
     }
   }
+  // Many folders of one name become one pattern, as for test folders.
+  std::map<std::string, std::size_t> by_name;
+  for (const auto& [dir, count] : dirs) ++by_name[paths::file_name(dir)];
+  std::set<std::string> patterned;
   for (const auto& [dir, count] : dirs) {
-    out.push_back({glob_literal(dir) + "/**", "Archived copies of the documentation for earlier versions: " +
-                                                  count_text(count, "file.", "files.")});
+    std::string name = lower(paths::file_name(dir));
+    if (by_name[paths::file_name(dir)] > 3) {
+      if (!patterned.insert(paths::file_name(dir)).second) continue;
+      std::size_t files = 0, folders = 0;
+      for (const auto& [other, n] : dirs) {
+        if (paths::file_name(other) == paths::file_name(dir)) files += n, ++folders;
+      }
+      out.push_back({"**/" + glob_literal(paths::file_name(dir)) + "/**",
+                     "Archived or copied documents in " + std::to_string(folders) + " folders named \"" +
+                         paths::file_name(dir) + "\": " + count_text(files, "file.", "files.")});
+      continue;
+    }
+    std::string what = name == "versioned_docs"
+                           ? "Archived copies of the documentation for earlier versions: "
+                       : name == "redirects"        ? "Redirect pages rather than documentation: "
+                       : name.ends_with("-edition") ? "An earlier edition kept for old links: "
+                                                    : "Archived documents, no longer maintained: ";
+    out.push_back({glob_literal(dir) + "/**", what + count_text(count, "file.", "files.")});
   }
 }
 
@@ -185,21 +213,22 @@ bool has_glob(const std::vector<KindSuggestion>& kinds, std::string_view glob) {
 
 void name_kinds(const std::vector<Doc>& docs, std::vector<KindSuggestion>& kinds) {
   struct Name {
-    std::string_view lower;
+    std::string_view lower;  // the name, exactly
     DocumentKind kind;
     std::string_view what;
   };
   static constexpr Name kNames[] = {
-      {"readme.md", DocumentKind::readme, "READMEs"},
-      {"changelog.md", DocumentKind::changelog, "change logs"},
-      {"changes.md", DocumentKind::changelog, "change logs"},
-      {"history.md", DocumentKind::changelog, "change logs"},
-      {"news.md", DocumentKind::changelog, "change logs"},
+      {"README.md", DocumentKind::readme, "READMEs"},
+      {"CHANGELOG.md", DocumentKind::changelog, "change logs"},
+      {"CHANGES.md", DocumentKind::changelog, "change logs"},
+      {"HISTORY.md", DocumentKind::changelog, "change logs"},
+      {"NEWS.md", DocumentKind::changelog, "change logs"},
   };
   for (const Name& entry : kNames) {
     std::map<std::string, std::size_t> spellings;
     for (const Doc& doc : docs) {
-      if (lower(doc.name) == entry.lower) ++spellings[doc.name];
+      // Exact case, as the fixed candidates compare: globs are case-sensitive.
+      if (doc.name == entry.lower) ++spellings[doc.name];
     }
     for (const auto& [spelling, count] : spellings) {
       std::string glob = "**/" + glob_literal(spelling);
@@ -338,7 +367,10 @@ void generated_kinds(const std::vector<Doc>& docs, std::vector<KindSuggestion>& 
     }
     std::string best = glob_literal(doc->rel);
     for (const std::string& candidate : candidates) {
-      if (match(candidate).usable) {
+      // A folder is taken whole only when every file in it is generated; exceptions are for
+      // name patterns, which future files of other names do not reach.
+      const Match& found = match(candidate);
+      if (found.usable && (found.exceptions.empty() || !candidate.ends_with("/**"))) {
         best = candidate;
         break;
       }
@@ -387,7 +419,10 @@ void suggested_folder_kinds(const std::vector<Doc>& docs, std::vector<KindSugges
     }
     if (!kind && doc.document) {
       auto suggestion = config::suggest_kind(doc.rel, *doc.document);
-      if (suggestion && suggestion->confidence == config::Confidence::high) {
+      // Content must back the suggestion: names alone say nothing about the folder's other files.
+      bool content = suggestion && std::any_of(suggestion->signals.begin(), suggestion->signals.end(),
+                                               [](const config::KindSignal& s) { return !s.place; });
+      if (suggestion && suggestion->confidence == config::Confidence::high && content) {
         kind = suggestion->kind;
         suggested = true;
       }
@@ -402,7 +437,7 @@ void suggested_folder_kinds(const std::vector<Doc>& docs, std::vector<KindSugges
   }
   std::vector<std::string> chosen;
   for (const auto& [dir, folder] : folders) {
-    if (!folder.conflict && folder.suggested >= 2) chosen.push_back(dir);
+    if (!folder.conflict && folder.suggested >= 3) chosen.push_back(dir);
   }
   std::sort(chosen.begin(), chosen.end(),
             [](const std::string& a, const std::string& b) { return paths::path_less(a, b); });
@@ -429,17 +464,18 @@ void suggested_folder_kinds(const std::vector<Doc>& docs, std::vector<KindSugges
 void add_found_suggestions(const config::WorkspaceConfig& workspace, InitSuggestions& suggestions) {
   std::vector<Doc> docs = checked_docs(workspace, suggestions.exclusions);
 
-  std::vector<ReasonedExclusion> exclusions;
-  test_exclusions(docs, exclusions);
-  licence_exclusions(docs, exclusions);
-  archive_exclusions(docs, exclusions);
-  std::vector<config::Glob> excluded;
-  for (const ReasonedExclusion& exclusion : exclusions) {
-    if (auto glob = glob_of(exclusion.glob)) excluded.push_back(std::move(*glob));
+  // Each kind of exclusion looks only at the files the ones before it leave.
+  for (auto* find : {&test_exclusions, &licence_exclusions, &archive_exclusions}) {
+    std::vector<ReasonedExclusion> exclusions;
+    (*find)(docs, exclusions);
+    std::vector<config::Glob> excluded;
+    for (const ReasonedExclusion& exclusion : exclusions) {
+      if (auto glob = glob_of(exclusion.glob)) excluded.push_back(std::move(*glob));
+    }
+    std::erase_if(docs, [&](const Doc& doc) { return config::any_matches(excluded, doc.rel); });
+    for (ReasonedExclusion& exclusion : exclusions)
+      suggestions.found_exclusions.push_back(std::move(exclusion));
   }
-  std::erase_if(docs, [&](const Doc& doc) { return config::any_matches(excluded, doc.rel); });
-  for (ReasonedExclusion& exclusion : exclusions)
-    suggestions.found_exclusions.push_back(std::move(exclusion));
 
   name_kinds(docs, suggestions.kinds);
   folder_kinds(docs, suggestions.kinds);

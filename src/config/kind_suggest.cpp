@@ -20,7 +20,8 @@ constexpr std::size_t kKindCount = 8;  // every kind but generated
 
 std::string lower(std::string_view text) {
   std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  // ASCII only, without the locale lookups of std::tolower: this runs over whole documents.
+  for (char& c : out) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
   return out;
 }
 
@@ -341,7 +342,7 @@ constexpr std::string_view kAssistantPhrases[] = {
 class Scores {
  public:
   void add(K kind, double weight, std::string description, bool place) {
-    signals_.push_back({kind, weight, std::move(description)});
+    signals_.push_back({kind, weight, std::move(description), place});
     auto& slot = totals_[static_cast<std::size_t>(kind)];
     slot.score += weight;
     if (place) {
@@ -370,8 +371,8 @@ class Scores {
     Confidence confidence = Confidence::low;
     if (total.score >= 4 && total.score >= 2 * second && evidence >= 2) {
       confidence = Confidence::high;
-    } else if (total.score >= 5 && second == 0) {
-      confidence = Confidence::high;  // one decisive signal and nothing against it
+    } else if (total.score >= 5 && total.score >= 4 * second) {
+      confidence = Confidence::high;  // one decisive signal and little against it
     } else if (total.score >= 2.5 && total.score >= 1.5 * second) {
       confidence = Confidence::medium;
     }
@@ -526,7 +527,7 @@ void content_signals(const md::Document& doc, Scores& scores) {
         }
       }
     }
-    if (version_heading(key)) {
+    if (version_heading(lower(trim(*section.heading)))) {
       ++versions;
       continue;
     }
@@ -567,6 +568,13 @@ void content_signals(const md::Document& doc, Scores& scores) {
   if (code_headings >= 2 && code_headings * 3 >= headings) {
     scores.add(K::reference, std::min(4.0, 1.0 + 0.5 * static_cast<double>(code_headings)),
                plural(code_headings, "heading named in code", "headings named in code"), false);
+  }
+
+  // A documentation site's home page is the README of its pages.
+  if (doc.frontmatter && doc.frontmatter->errors.empty()) {
+    std::string_view raw = doc.frontmatter->raw;
+    if (raw.starts_with("layout: home") || raw.find("\nlayout: home") != std::string_view::npos)
+      scores.add(K::readme, 3, "site home page layout", false);
   }
 
   // A page of prose without procedure, table or list of names still describes something: the

@@ -25,6 +25,7 @@ struct KindSignal {
   DocumentKind kind;
   double weight = 0;
   std::string description;  // for example `folder "guides"` or `5 numbered steps`
+  bool place = false;       // from the path rather than the content
 };
 
 struct SuggestedKind {

@@ -1,0 +1,126 @@
+// Kind suggestions: each signal on its own, documents that mix signals, and the generated marks.
+#include "config/kind_suggest.hpp"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "md/convert.hpp"
+
+namespace tovik::config {
+namespace {
+
+struct Case {
+  std::string name;
+  std::string path;
+  std::string markdown;
+  std::optional<DocumentKind> kind;  // nothing: no suggestion
+  Confidence at_least = Confidence::low;
+};
+
+std::optional<SuggestedKind> suggest(const std::string& path, const std::string& markdown) {
+  auto doc = md::parse_document(markdown);
+  EXPECT_TRUE(doc.ok());
+  return suggest_kind(path, *doc);
+}
+
+TEST(KindSuggest, EachSignalSuggestsItsKind) {
+  const std::string runbook = "## Symptoms\n\nA.\n\n## Mitigation\n\nB.\n\n## Recovery\n\nC.\n";
+  const std::vector<Case> cases = {
+      {"numbered steps", "a.md", "# Set it\n\n1. One.\n2. Two.\n3. Three.\n4. Four.\n", DocumentKind::howto},
+      {"shell commands", "a.md", "# X\n\n```sh\nmake\n```\n\n```console\n$ make\n```\n\n```bash\nls\n```\n",
+       DocumentKind::howto},
+      {"option table", "a.md", "# X\n\n| Option | Default |\n|---|---|\n| a | b |\n",
+       DocumentKind::reference},
+      {"list of names in code", "a.md", "# X\n\n- `a`: one\n- `b`: two\n- `c`: three\n",
+       DocumentKind::reference},
+      {"decision sections", "a.md", "# X\n\n## Context\n\nA.\n\n## Decision\n\nB.\n\n## Consequences\n\nC.\n",
+       DocumentKind::adr, Confidence::high},
+      {"version headings", "a.md",
+       "# Log\n\n## v2.0.0\n\nA.\n\n## 1.9.1 (2025-01-02)\n\nB.\n\n## 2024-12-01\n\nC.\n",
+       DocumentKind::changelog, Confidence::medium},
+      {"runbook sections", "a.md", "# X\n\n" + runbook, DocumentKind::runbook, Confidence::high},
+      {"plan sections and tasks", "a.md", "# X\n\n## Goals\n\nA.\n\n## Milestones\n\n- [ ] a\n- [x] b\n",
+       DocumentKind::plan, Confidence::high},
+      {"assistant instructions", "a.md", "# X\n\nYou are a coding agent. You must run the tests.\n",
+       DocumentKind::agents},
+      {"question headings", "a.md", "# FAQ\n\n## Why?\n\nA.\n\n## How?\n\nB.\n\n## When?\n\nC.\n",
+       DocumentKind::reference},
+      {"file name", "pkg/CHANGELOG.md", "# Changes\n", DocumentKind::changelog, Confidence::high},
+      {"agent file name", "sub/CLAUDE.md", "# Notes\n", DocumentKind::agents, Confidence::high},
+      {"folder name", "docs/tutorials/first.md", "# First\n", DocumentKind::howto},
+      {"nearest conventional folder wins", "docs/reference/guides/x.md", "# X\n", DocumentKind::howto},
+      {"nothing to go on", "notes/x.md", "Just a line.\n", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    auto suggestion = suggest(c.path, c.markdown);
+    if (!c.kind) {
+      EXPECT_FALSE(suggestion) << c.name << ": " << kind_name(suggestion->kind);
+      continue;
+    }
+    ASSERT_TRUE(suggestion) << c.name;
+    EXPECT_EQ(kind_name(suggestion->kind), kind_name(*c.kind)) << c.name;
+    EXPECT_GE(suggestion->confidence, c.at_least) << c.name;
+    EXPECT_FALSE(suggestion->signals.empty()) << c.name;
+  }
+}
+
+TEST(KindSuggest, MixedSignalsAreWeighed) {
+  // Place and content agree: high. Content against the place: not high, and the stronger wins.
+  auto agree = suggest("docs/guides/install.md", "# Install\n\n1. A.\n2. B.\n3. C.\n\n```sh\nmake\n```\n");
+  ASSERT_TRUE(agree);
+  EXPECT_EQ(agree->kind, DocumentKind::howto);
+  EXPECT_EQ(agree->confidence, Confidence::high);
+  EXPECT_GE(agree->signals.size(), 3u);
+
+  auto against =
+      suggest("docs/guides/flags.md",
+              "# Flags\n\n| Flag | Default |\n|---|---|\n| a | b |\n\n| Option | Type |\n|---|---|\n| "
+              "c | d |\n\n## Options\n\n## Fields\n");
+  ASSERT_TRUE(against);
+  EXPECT_EQ(against->kind, DocumentKind::reference);
+  ASSERT_FALSE(against->against.empty());
+  EXPECT_EQ(against->against.front().kind, DocumentKind::howto);
+
+  // A decision record with a few numbered steps stays a decision record.
+  auto decision =
+      suggest("docs/0007-cache.md",
+              "# Cache\n\n## Context\n\nA.\n\n## Decision\n\n1. a\n2. b\n3. c\n\n## Consequences\n\nC.\n");
+  ASSERT_TRUE(decision);
+  EXPECT_EQ(decision->kind, DocumentKind::adr);
+
+  // Two kinds with equal evidence: never high.
+  auto tie = suggest(
+      "a.md", "# X\n\n## Context\n\nA.\n\n## Decision\n\nB.\n\n## Goals\n\nC.\n\n## Milestones\n\nD.\n");
+  ASSERT_TRUE(tie);
+  EXPECT_NE(tie->confidence, Confidence::high);
+}
+
+TEST(KindSuggest, VersionHeadingsAreNotTakenForNumbering) {
+  auto suggestion = suggest("notes.md", "# History\n\n## 1.2.0 - 2026-03-01\n\nA.\n\n## 1.1.0\n\nB.\n");
+  ASSERT_TRUE(suggestion);
+  EXPECT_EQ(suggestion->kind, DocumentKind::changelog);
+}
+
+TEST(KindSuggest, GeneratedMarksInTheFirstLinesOnly) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"<!-- This file is generated. DO NOT EDIT -->\n# X\n", true},
+      {"<!---\nThis is an autogenerated file!\n--->\n", true},
+      {"<!-- DO NOT EDIT THIS FILE.\n\nIt is generated from src/. -->\n", true},
+      {"Code generated by tool; DO NOT EDIT.\n", true},
+      {"# Guide\n\nRead the log, but do not edit any file.\n", false},  // an instruction, not a notice
+      {"# Guide\n\nThe table is generated by the build.\n", false},
+      {"# X\n\n\n\n\n\n\n\n\n\n<!-- DO NOT EDIT -->\n", false},  // too far down
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(marked_generated(text), expected) << text;
+}
+
+TEST(KindSuggest, ConfidenceNames) {
+  EXPECT_EQ(parse_confidence("medium"), Confidence::medium);
+  EXPECT_EQ(parse_confidence("High"), std::nullopt);
+  EXPECT_EQ(confidence_name(Confidence::low), "low");
+}
+
+}  // namespace
+}  // namespace tovik::config
