@@ -61,7 +61,7 @@ include(CPack)
 # The package test: build the package from this build tree, inspect it, and install it when root.
 if(TOVIK_BUILD_TESTS)
   add_test(NAME package COMMAND ${PROJECT_SOURCE_DIR}/tests/package/package_test.sh ${CMAKE_CURRENT_BINARY_DIR})
-  set_tests_properties(package PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600 RUN_SERIAL ON)
+  set_tests_properties(package PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
 endif()
 
 # The GitHub Action and the sample workflows against an action and workflow schema validator.
