@@ -55,21 +55,21 @@ TEST(RenderText, EmptyRangeAtLineStartAndCrlf) {
 // The excerpt line of each case for a finding at `at` in `line` (the file's only line).
 TEST(RenderText, LongLinesShowAWindowAroundTheFinding) {
   const std::string ell = "\u2026";
-  const std::string a(240, 'a');
-  const std::string long_line = std::string(100, 'x') + "[y](z.md)" + std::string(300, 'w');
+  const std::string a(1024, 'a');
+  const std::string long_line = std::string(400, 'x') + "[y](z.md)" + std::string(1200, 'w');
   struct Case {
     std::string line;
     std::size_t at;
     std::string shown;
   };
   const Case cases[] = {
-      {a, 5, a},                                                // at the limit: the whole line
-      {a + "b", 0, a + ell},                                    // cut at the end only
-      {long_line, 100, ell + long_line.substr(20, 240) + ell},  // 80 bytes of context before
-      {long_line, long_line.size() - 1, ell + long_line.substr(long_line.size() - 81)},
+      {a, 5, a},                                                  // at the limit: the whole line
+      {a + "b", 0, a + ell},                                      // cut at the end only
+      {long_line, 400, ell + long_line.substr(144, 1024) + ell},  // 256 bytes of context before
+      {long_line, long_line.size() - 1, ell + long_line.substr(long_line.size() - 257)},
       // A cut never splits a character: the window moves back to the start of "é".
-      {std::string(19, 'c') + "\xC3\xA9" + std::string(300, 'd'), 100,
-       ell + "\xC3\xA9" + std::string(238, 'd') + ell},
+      {std::string(43, 'c') + "\xC3\xA9" + std::string(1200, 'd'), 300,
+       ell + "\xC3\xA9" + std::string(1022, 'd') + ell},
   };
   for (const auto& c : cases) {
     auto d = make_diagnostic("LNK001", "m", "a.md", c.line, {c.at, c.at}, "s");

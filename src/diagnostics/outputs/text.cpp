@@ -48,11 +48,11 @@ void append_related(std::string& out, const RelatedLocation& r) {
   out += escape_field(r.message);
 }
 
-// A line longer than this many bytes is shown as a window of at most this size, starting a little
-// before the finding, with "…" where it was cut: many findings on one long line (a minified page,
-// a generated dump) then cost a bounded excerpt each instead of the whole line each.
-constexpr std::size_t kExcerptWidth = 240;
-constexpr std::size_t kExcerptContext = 80;
+// A line longer than this many bytes (far beyond a written paragraph) is shown as a window of at
+// most this size, starting a little before the finding, with "…" where it was cut: many findings on one long
+// line (a minified page, a generated dump) then cost a bounded excerpt each instead of the whole line each.
+constexpr std::size_t kExcerptWidth = 1024;
+constexpr std::size_t kExcerptContext = 256;
 
 void append_line(std::string& out, std::string_view text, LineTable::Line line, std::size_t focus) {
   if (line.end - line.start <= kExcerptWidth) {
