@@ -20,6 +20,10 @@ def inline_link_lines(n):
     return "".join(f"See [x](missing{i}.md).\n\n" for i in range(n))
 
 
+def inline_links_one_line(n):
+    return "".join(f"See [x](missing{i}.md). " for i in range(n)) + "\n"
+
+
 def table(n):
     # n columns of one-letter cells, n rows: 2 bytes per cell.
     letters = "abcdefghijklmnopqrstuvwxyz"
@@ -66,6 +70,7 @@ SHAPES = {
     "ref_links_missing": (ref_links_one_line, 25000, {}),
     "ref_links_existing": (lambda n: ref_links_one_line(n, "target"), 25000, {"target.md": "# Target\n"}),
     "link_lines_missing": (inline_link_lines, 25000, {}),
+    "inline_links_one_line": (inline_links_one_line, 12500, {}),
     "table": (table, 700, {}),
     "long_line": (long_line, 5_000_000, {}),
     "headings": (headings, 50000, {}),
