@@ -5,7 +5,7 @@ TEST_BUILD_DIR ?= build/sanitize
 JOBS ?= $(shell nproc)
 ARGS ?= check
 
-.PHONY: deps build run test package bench bench-peers clean format
+.PHONY: deps build run test package bench bench-peers fuzz clean format
 
 deps:
 	@scripts/install-deps
@@ -31,6 +31,13 @@ bench:
 	@scripts/install-deps --bench
 	@cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVIK_BUILD_TESTS=OFF -DTOVIK_BUILD_BENCH=ON >/dev/null
 	@cmake --build build/bench -j $(JOBS)
+
+# Every libFuzzer target (clang with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer) in
+# build/fuzz; the README's fuzzing section says how to run each.
+fuzz:
+	@scripts/install-deps --fuzz
+	@cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DTOVIK_BUILD_TESTS=OFF -DTOVIK_BUILD_FUZZ=ON >/dev/null
+	@cmake --build build/fuzz -j $(JOBS)
 
 # tovik next to markdownlint-cli2 (installed by npm into a temporary directory) on the corpora and a
 # synthetic workspace; needs Node 20 or later.

@@ -1,5 +1,4 @@
-// The Claude Code hook. The event is read through a streaming JSON reader that keeps only the
-// members the hook needs, so neither a large event nor deep nesting costs more than the input.
+// The Claude Code hook: reads the event, checks the file it names and prints the findings.
 #include "commands/hook.hpp"
 
 #include <sys/stat.h>
@@ -11,23 +10,16 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 #include "commands/check.hpp"
+#include "commands/hook_event.hpp"
 #include "diagnostics/outputs/text.hpp"
 #include "paths/paths.hpp"
 #include "support/files.hpp"
-#include "support/utf8.hpp"
 #include "workspace/walk.hpp"
 
 namespace tovik::commands {
 
 namespace {
-
-constexpr std::string_view kNeedsCwd = "Claude Code hook input needs a non-empty cwd path.";
-constexpr std::string_view kBadCwd = "Claude Code hook cwd must be an existing absolute directory.";
-constexpr std::string_view kNeedsFilePath =
-    "Claude Code hook input needs tool_input.file_path; use a PostToolUse Write|Edit matcher.";
 
 // Writes all of `text` to standard error; the errno value on failure, or 0.
 int write_stderr(std::string_view text) {
@@ -67,83 +59,6 @@ Result<std::string> read_event() {
   }
 }
 
-// Reads the event as a stream of JSON tokens and keeps "cwd" and "tool_input"."file_path" of the
-// top-level object. A member given twice counts with its last value, as in a parsed object.
-class EventReader final : public nlohmann::json_sax<nlohmann::json> {
- public:
-  bool is_object = false;
-  std::optional<std::string> cwd;  // when the member is a string
-  bool tool_input_is_object = false;
-  std::optional<std::string> file_path;  // when the member is a string
-  std::string error;                     // the parser's description of malformed input
-
-  bool null() override { return scalar(nullptr); }
-  bool boolean(bool) override { return scalar(nullptr); }
-  bool number_integer(number_integer_t) override { return scalar(nullptr); }
-  bool number_unsigned(number_unsigned_t) override { return scalar(nullptr); }
-  bool number_float(number_float_t, const string_t&) override { return scalar(nullptr); }
-  bool string(string_t& value) override { return scalar(&value); }
-  bool binary(binary_t&) override { return scalar(nullptr); }
-
-  bool start_object(std::size_t) override { return open(true); }
-  bool end_object() override { return close(); }
-  bool start_array(std::size_t) override { return open(false); }
-  bool end_array() override { return close(); }
-
-  bool key(string_t& name) override {
-    member_ = Member::other;
-    if (depth_ == 1 && name == "cwd") member_ = Member::cwd;
-    if (depth_ == 1 && name == "tool_input") member_ = Member::tool_input;
-    if (depth_ == 2 && inside_tool_input_ && name == "file_path") member_ = Member::file_path;
-    return true;
-  }
-
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& exception) override {
-    error = exception.what();
-    return false;
-  }
-
- private:
-  enum class Member { other, cwd, tool_input, file_path };
-
-  // A value starts at the current depth; `text` is set for a string.
-  void begin_value(const std::string* text, bool object) {
-    auto as_string = [text]() { return text ? std::optional<std::string>(*text) : std::nullopt; };
-    if (depth_ == 0) {
-      is_object = object;
-    } else if (depth_ == 1 && member_ == Member::cwd) {
-      cwd = as_string();
-    } else if (depth_ == 1 && member_ == Member::tool_input) {
-      tool_input_is_object = object;
-      file_path.reset();
-    } else if (depth_ == 2 && inside_tool_input_ && member_ == Member::file_path) {
-      file_path = as_string();
-    }
-    member_ = Member::other;
-  }
-  bool scalar(const std::string* text) {
-    begin_value(text, false);
-    return true;
-  }
-  bool open(bool object) {
-    bool enters_tool_input = object && depth_ == 1 && member_ == Member::tool_input;
-    begin_value(nullptr, object);
-    ++depth_;
-    if (enters_tool_input) inside_tool_input_ = true;
-    return true;
-  }
-  bool close() {
-    --depth_;
-    if (depth_ <= 1) inside_tool_input_ = false;
-    member_ = Member::other;
-    return true;
-  }
-
-  std::size_t depth_ = 0;  // containers open around the next token
-  bool inside_tool_input_ = false;
-  Member member_ = Member::other;  // the member whose value comes next
-};
-
 bool is_directory(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -154,22 +69,10 @@ bool is_directory(const std::string& path) {
 CommandResult claude_code_hook_command(const cli::ClaudeCodeArgs& args) {
   auto text = read_event();
   if (!text) return fail("Cannot read UTF-8 stdin: " + text.error());
-  if (!utf8::is_valid(*text)) return fail("Cannot read UTF-8 stdin: stream did not contain valid UTF-8");
-
-  EventReader event;
-  if (!nlohmann::json::sax_parse(*text, &event)) {
-    return fail("Cannot read Claude Code hook JSON: " + event.error +
-                "; configure a PostToolUse Write|Edit hook.");
-  }
-  if (!event.is_object || !event.cwd || event.cwd->empty()) return fail(kNeedsCwd);
-  // A NUL byte would end the path the system sees, so such a cwd names no directory.
-  const std::string& cwd = *event.cwd;
-  if (cwd.front() != '/' || cwd.find('\0') != std::string::npos || !is_directory(cwd)) return fail(kBadCwd);
-  if (!event.tool_input_is_object || !event.file_path || event.file_path->empty() ||
-      event.file_path->find('\0') != std::string::npos) {
-    return fail(kNeedsFilePath);
-  }
-  const std::string& file_path = *event.file_path;
+  auto event = read_hook_event(*text);
+  if (!event) return fail(event.error());
+  const std::string& cwd = event->cwd;
+  const std::string& file_path = event->file_path;
 
   // Only a Markdown file is checked; a directory is never checked in its place, whatever its name.
   if (!workspace::is_markdown_path(file_path)) return 0;

@@ -88,6 +88,11 @@ Result<TomlValue> load_value_chain(const std::string& path, std::vector<std::str
     return Error{cycle_error(chain)};
   }
 
+  // A device or a pipe named by `extend` or --config could give bytes forever, or none and never
+  // end: only regular files (and directories, which fail to read) are read.
+  auto type = fs::stat_type(path);
+  if (!type.ok()) return Error{read_error(path, type.error())};
+  if (*type == fs::EntryType::other) return Error{read_error(path, "not a regular file")};
   auto text = files::read_file(path);
   if (!text.ok()) return Error{read_error(path, text.error())};
   if (!utf8::is_valid(*text)) return Error{read_error(path, utf8::invalid_description(*text))};

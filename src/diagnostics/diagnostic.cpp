@@ -50,12 +50,26 @@ std::optional<LineTable::Line> LineTable::line(std::size_t index) const {
   return lines_[index];
 }
 
+std::size_t LineTable::chars_before(std::size_t offset) const {
+  const std::size_t block = offset / kBlock;
+  if (block_chars_.empty()) block_chars_.push_back(0);
+  while (block_chars_.size() <= block) {
+    const std::size_t k = block_chars_.size();
+    block_chars_.push_back(block_chars_[k - 1] + utf8::count_chars(text_.substr((k - 1) * kBlock, kBlock)));
+  }
+  return block_chars_[block] + utf8::count_chars(text_.substr(block * kBlock, offset - block * kBlock));
+}
+
 Position LineTable::position_of(std::string_view text, std::size_t offset) const {
   offset = utf8::floor_boundary(text, offset);
   std::size_t index = line_of(offset);
   const Line line = lines_[index];
   std::size_t upto = std::min(offset, line.end);
-  return {index + 1, utf8::count_chars(text.substr(line.start, upto - line.start)) + 1};
+  // A short stretch is counted directly; a long one through the block counts of this table's text.
+  if (upto - line.start <= kBlock || text.data() != text_.data() || text.size() != text_.size()) {
+    return {index + 1, utf8::count_chars(text.substr(line.start, upto - line.start)) + 1};
+  }
+  return {index + 1, chars_before(upto) - chars_before(line.start) + 1};
 }
 
 Position position_of(std::string_view text, std::size_t offset) {

@@ -102,12 +102,19 @@ class LineTable {
 
  private:
   void read_line() const;
+  // Unicode scalar values in the first `offset` bytes of the text.
+  std::size_t chars_before(std::size_t offset) const;
+
+  // Counts of scalar values are kept at every multiple of this many bytes, so that a column on a
+  // long line costs at most one block of counting, however many findings share the line.
+  static constexpr std::size_t kBlock = 512;
 
   std::string_view text_;
   bool carriage_returns_ = false;
   mutable std::vector<Line> lines_;
   mutable std::size_t next_ = 0;  // start of the first line not read yet
   mutable bool complete_ = false;
+  mutable std::vector<std::size_t> block_chars_;  // [k]: scalar values before byte k * kBlock
 };
 
 Position position_of(std::string_view text, std::size_t offset);

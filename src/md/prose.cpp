@@ -160,6 +160,10 @@ std::vector<Sentence> split_sentences(std::span<const Fragment> fragments, std::
   std::vector<std::size_t> boundaries = sentence_boundaries(fragments, text);
   if (boundaries.empty() || boundaries.back() != all.size()) boundaries.push_back(all.size());
   std::size_t range_start = 0;
+  // The fragments' text ranges follow each other in order, as the sentences do: each sentence looks
+  // only from the first fragment that can still reach it up to the first that starts after it, so a
+  // long paragraph costs its fragments once rather than once per sentence.
+  std::size_t first = 0;
   for (std::size_t range_end : boundaries) {
     const bool last = range_end == all.size();
     std::string_view piece = all.substr(range_start, range_end - range_start);
@@ -168,8 +172,14 @@ std::vector<Sentence> split_sentences(std::span<const Fragment> fragments, std::
       const std::size_t start = range_start + static_cast<std::size_t>(trimmed.data() - piece.data());
       const std::size_t end = start + trimmed.size();
       std::vector<Fragment> own;
-      for (std::size_t f = 0; f < fragments.size(); ++f) {
+      while (first < fragments.size() &&
+             (text.ranges[first].start == text.ranges[first].end ? text.ranges[first].start < range_start
+                                                                 : text.ranges[first].end <= range_start)) {
+        ++first;
+      }
+      for (std::size_t f = first; f < fragments.size(); ++f) {
         const Span r = text.ranges[f];
+        if (r.start > range_end) break;
         if (r.start == r.end) {
           // Destinations and empty labels belong to the range their link starts in.
           if (r.start >= range_start && (r.start < range_end || (last && r.start == range_end))) {

@@ -68,7 +68,9 @@ RunnerOutput run_normative(const FileContext& context) {
   PhraseLists phrases(lint);
   LinkBase base;
   if (ptr001) {
-    base = {context.input.root, paths::relative_to(context.file.path, context.input.root)};
+    base.root = context.input.root;
+    base.document = paths::relative_to(context.file.path, context.input.root);
+    normative::index_links(base, doc);
   }
   Reporter reporter(context.file);
 

@@ -20,16 +20,16 @@ TEST(PositionOf, Cases) {
       {"", 0, {1, 1}},
       {"abc", 0, {1, 1}},
       {"abc", 3, {1, 4}},
-      {"abc", 99, {1, 4}},                 // clamped to the end
-      {"a\nb\nccc\nd", 7, {3, 4}},         // the \n ending line 3
+      {"abc", 99, {1, 4}},          // clamped to the end
+      {"a\nb\nccc\nd", 7, {3, 4}},  // the \n ending line 3
       {"a\nb\nccc\nd", 8, {4, 1}},
-      {"a\r\nb", 2, {1, 2}},               // inside the CRLF terminator
-      {"a\r\nb", 3, {2, 1}},               // CRLF ends one line, not two
-      {"a\rb", 2, {2, 1}},                 // a lone CR ends a line
-      {"a\n\rb", 3, {3, 1}},               // LF then CR: two terminators
-      {"x\n", 2, {2, 1}},                  // the empty last line
-      {"\xC3\xA9t\xC3\xA9", 3, {1, 3}},    // multi-byte characters count once
-      {"\xC3\xA9t\xC3\xA9", 4, {1, 3}},    // inside a character: its start
+      {"a\r\nb", 2, {1, 2}},             // inside the CRLF terminator
+      {"a\r\nb", 3, {2, 1}},             // CRLF ends one line, not two
+      {"a\rb", 2, {2, 1}},               // a lone CR ends a line
+      {"a\n\rb", 3, {3, 1}},             // LF then CR: two terminators
+      {"x\n", 2, {2, 1}},                // the empty last line
+      {"\xC3\xA9t\xC3\xA9", 3, {1, 3}},  // multi-byte characters count once
+      {"\xC3\xA9t\xC3\xA9", 4, {1, 3}},  // inside a character: its start
       {"\xE4\xB8\xAD\xE6\x96\x87", 3, {1, 2}},
   };
   for (const auto& c : cases) {
@@ -54,6 +54,32 @@ TEST(LineTable, AnswersDoNotDependOnTheOrderOfQuestions) {
   }
 }
 
+// Long lines are counted in blocks: columns must match a plain count of the characters before the
+// offset, with multi-byte characters straddling block edges and lines starting inside a block.
+TEST(LineTable, ColumnsOnLongLinesMatchAPlainCount) {
+  std::string text = "short\n";
+  for (int i = 0; i < 700; ++i) text += (i % 3 == 0) ? "\xE4\xB8\xAD" : (i % 3 == 1 ? "\xC3\xA9" : "a");
+  text += "\r\n";
+  text += std::string(1500, 'b') + "\xF0\x9F\x98\x80" + std::string(600, 'c');
+  LineTable table(text);
+  std::size_t row = 1, column = 1;
+  for (std::size_t offset = 0; offset <= text.size(); ++offset) {
+    if (offset > 0 && (text[offset - 1] == '\n' || (text[offset - 1] == '\r' && text[offset] != '\n'))) {
+      ++row;
+      column = 1;
+    }
+    bool boundary = offset == text.size() || (static_cast<unsigned char>(text[offset]) & 0xC0) != 0x80;
+    if (boundary) {
+      ASSERT_EQ(table.position_of(text, offset), (Position{row, column})) << offset;
+      if (offset < text.size() && text[offset] != '\r' && text[offset] != '\n') ++column;
+    }
+  }
+  // Asked backwards, from a fresh table, the answers are the same.
+  LineTable backwards(text);
+  for (std::size_t offset = text.size() + 1; offset-- > 0;)
+    ASSERT_EQ(backwards.position_of(text, offset), LineTable(text).position_of(text, offset)) << offset;
+}
+
 TEST(NormalizeRange, ClampsAndMovesToBoundaries) {
   std::string text = "a\xC3\xA9z";  // 4 bytes
   EXPECT_EQ(normalize_range(text, {1, 3}), (ByteRange{1, 3}));
@@ -76,7 +102,8 @@ TEST(MakeDiagnostic, PositionsUrlAndDefaults) {
   EXPECT_FALSE(make_diagnostic("CONFIG", "m", "a.md", text, {0, 1}, "s").url.has_value());
 }
 
-Diagnostic diag(std::string file, std::uint64_t row, std::uint64_t col, std::string code, std::string message = "m") {
+Diagnostic diag(std::string file, std::uint64_t row, std::uint64_t col, std::string code,
+                std::string message = "m") {
   Diagnostic d;
   d.filename = std::move(file);
   d.location = {row, col};
@@ -88,14 +115,14 @@ Diagnostic diag(std::string file, std::uint64_t row, std::uint64_t col, std::str
 
 TEST(Order, FieldsInPriority) {
   std::vector<Diagnostic> ds{
-      diag("b.md", 1, 1, "KND001"),  diag("a.md", 2, 1, "KND001"), diag("a.md", 1, 5, "KND001"),
+      diag("b.md", 1, 1, "KND001"),      diag("a.md", 2, 1, "KND001"), diag("a.md", 1, 5, "KND001"),
       diag("a.md", 1, 5, "KND001", "a"), diag("a.md", 1, 2, "SUP001"), diag("a.md", 1, 2, "LNK001"),
   };
   sort_diagnostics(ds);
   std::vector<std::string> order;
   for (const auto& d : ds) {
-    order.push_back(d.filename + ":" + std::to_string(d.location.row) + ":" + std::to_string(d.location.column) +
-                    ":" + d.code + ":" + d.message);
+    order.push_back(d.filename + ":" + std::to_string(d.location.row) + ":" +
+                    std::to_string(d.location.column) + ":" + d.code + ":" + d.message);
   }
   EXPECT_EQ(order, (std::vector<std::string>{"a.md:1:2:LNK001:m", "a.md:1:2:SUP001:m", "a.md:1:5:KND001:a",
                                              "a.md:1:5:KND001:m", "a.md:2:1:KND001:m", "b.md:1:1:KND001:m"}));
@@ -129,7 +156,8 @@ TEST(Order, LaterFieldsBreakTies) {
 
 TEST(Order, RelatedSortedAndStableForEquals) {
   Diagnostic d = diag("a.md", 1, 1, "DUP001");
-  d.related = {{"c.md", {1, 1}, {1, 1}, {0, 0}, "x"}, {"b.md", {2, 1}, {2, 1}, {5, 5}, "y"},
+  d.related = {{"c.md", {1, 1}, {1, 1}, {0, 0}, "x"},
+               {"b.md", {2, 1}, {2, 1}, {5, 5}, "y"},
                {"b.md", {1, 1}, {1, 1}, {0, 0}, "z"}};
   Diagnostic first = diag("a.md", 1, 1, "KND001", "same");
   first.suggestion = "1";

@@ -10,8 +10,8 @@ TEST(RenderText, WorkedExample) {
   for (int i = 1; i <= 11; ++i) text += "line " + std::to_string(i) + "\n";
   std::size_t start = text.size() + 4;
   text += "See [b](../b.md) for details.\n";
-  auto d = make_diagnostic("LNK001", "Local link target ../b.md does not exist in the workspace.", "docs/a.md",
-                           text, {start, start + 4}, "Update the path or restore the target.");
+  auto d = make_diagnostic("LNK001", "Local link target ../b.md does not exist in the workspace.",
+                           "docs/a.md", text, {start, start + 4}, "Update the path or restore the target.");
   std::string other = "# C\n";
   d.related.push_back(make_related("docs/c.md", other, {0, 3}, "Heading here."));
   SourceMap sources{{"docs/a.md", text}};
@@ -48,13 +48,42 @@ TEST(RenderText, EmptyRangeAtLineStartAndCrlf) {
   std::string text = "a\r\nb\r\n";
   auto d = make_diagnostic("KND001", "m", "a.md", text, {3, 3}, "s");
   SourceMap sources{{"a.md", text}};
-  EXPECT_EQ(render_text({d}, sources), "a.md:2:1: KND001 m\n   |\n 2 | b\n   |\n   = suggestion: s\n\nFound 1 diagnostic.\n");
+  EXPECT_EQ(render_text({d}, sources),
+            "a.md:2:1: KND001 m\n   |\n 2 | b\n   |\n   = suggestion: s\n\nFound 1 diagnostic.\n");
+}
+
+// The excerpt line of each case for a finding at `at` in `line` (the file's only line).
+TEST(RenderText, LongLinesShowAWindowAroundTheFinding) {
+  const std::string ell = "\u2026";
+  const std::string a(1024, 'a');
+  const std::string long_line = std::string(400, 'x') + "[y](z.md)" + std::string(1200, 'w');
+  struct Case {
+    std::string line;
+    std::size_t at;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {a, 5, a},                                                  // at the limit: the whole line
+      {a + "b", 0, a + ell},                                      // cut at the end only
+      {long_line, 400, ell + long_line.substr(144, 1024) + ell},  // 256 bytes of context before
+      {long_line, long_line.size() - 1, ell + long_line.substr(long_line.size() - 257)},
+      // A cut never splits a character: the window moves back to the start of "é".
+      {std::string(43, 'c') + "\xC3\xA9" + std::string(1200, 'd'), 300,
+       ell + "\xC3\xA9" + std::string(1022, 'd') + ell},
+  };
+  for (const auto& c : cases) {
+    auto d = make_diagnostic("LNK001", "m", "a.md", c.line, {c.at, c.at}, "s");
+    std::string out = render_text({d}, {{"a.md", c.line}});
+    std::size_t begin = out.find(" 1 | ") + 5;
+    EXPECT_EQ(out.substr(begin, out.find('\n', begin) - begin), c.shown) << c.at;
+  }
 }
 
 TEST(RenderText, NoSourceNoExcerptAndCounts) {
   std::string text = "x\n";
   auto d = make_diagnostic("KND001", "line\nfeed\r", "a.md", text, {0, 1}, "");
-  EXPECT_EQ(render_text({d}, {}), "a.md:1:1: KND001 line\\nfeed\\r\n   = suggestion: \n\nFound 1 diagnostic.\n");
+  EXPECT_EQ(render_text({d}, {}),
+            "a.md:1:1: KND001 line\\nfeed\\r\n   = suggestion: \n\nFound 1 diagnostic.\n");
   EXPECT_EQ(render_text({}, {}), "No diagnostics.\n");
   std::string two = render_text({d, d}, {});
   EXPECT_TRUE(two.ends_with("\nFound 2 diagnostics.\n"));

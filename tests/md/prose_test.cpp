@@ -349,6 +349,32 @@ TEST(ProseThroughConversion, SentenceSpansInSource) {
   }
 }
 
+// Many sentences in one paragraph (on one line, and across lines with a cut link label): each gets
+// exactly its own pieces, its link's destination included.
+TEST(ProseThroughConversion, EachSentenceOfALongParagraphHoldsItsOwnFragments) {
+  std::string source;
+  for (int i = 0; i < 300; ++i) {
+    source += "See [x" + std::to_string(i) + "](d" + std::to_string(i) + ".md). ";
+    if (i % 50 == 49) source += "Then [a. b](e" + std::to_string(i) + ".md) end.\n";
+  }
+  auto doc = parse_document(source);
+  ASSERT_TRUE(doc.ok());
+  ASSERT_EQ(doc->sentences.size(), 300u + 6u * 2u);
+  std::size_t s = 0;
+  for (int i = 0; i < 300; ++i, ++s) {
+    Strings destinations;
+    for (const auto& f : doc->sentences[s].fragments) {
+      if (f.kind == FragmentKind::link_destination) destinations.push_back(f.text);
+    }
+    EXPECT_EQ(texts({doc->sentences[s]}), Strings{"See x" + std::to_string(i) + "."}) << i;
+    EXPECT_EQ(destinations, Strings{"d" + std::to_string(i) + ".md"}) << i;
+    if (i % 50 == 49) {
+      EXPECT_EQ(texts({doc->sentences[s + 1], doc->sentences[s + 2]}), (Strings{"Then a.", "b end."})) << i;
+      s += 2;
+    }
+  }
+}
+
 TEST(ProseThroughConversion, ViewSpanOfAWordAfterAReference) {
   auto doc = parse_document("> Fish &amp; chips\n> are *currently* served.\n");
   ASSERT_TRUE(doc.ok());

@@ -25,6 +25,11 @@ TEST(NormativePtr001, HostedRepositoryRoots) {
           {"link shared by two pointer sentences is reported once",
            "See [the project. See it](⟦https://github.com/acme/widgets⟧).\n",
            {"PTR001"}},
+          {"each sentence only its own links, images never",
+           "See [a](⟦https://github.com/acme/a⟧). Then [b](https://github.com/acme/b) was moved. "
+           "![logo](https://github.com/acme/c) Refer to [d](⟦https://github.com/acme/d⟧).\n\n"
+           "Our [e](https://github.com/acme/e) page. See [f](⟦https://github.com/acme/f⟧).\n",
+           {"PTR001", "PTR001", "PTR001"}},
           {"Chinese", "详细配置参见[仓库](⟦https://github.com/acme/widgets⟧)。\n", {"PTR001"}},
           {"Japanese",
            "詳細は[リポジトリ](⟦https://github.com/acme/widgets⟧)を参照してください。\n",

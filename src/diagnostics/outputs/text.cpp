@@ -1,8 +1,11 @@
 // Rendering of the `text` and `concise` formats.
 #include "diagnostics/outputs/text.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <string>
+
+#include "support/utf8.hpp"
 
 namespace tovik::diagnostics {
 
@@ -45,6 +48,26 @@ void append_related(std::string& out, const RelatedLocation& r) {
   out += escape_field(r.message);
 }
 
+// A line longer than this many bytes (far beyond a written paragraph) is shown as a window of at
+// most this size, starting a little before the finding, with "…" where it was cut: many findings on one long
+// line (a minified page, a generated dump) then cost a bounded excerpt each instead of the whole line each.
+constexpr std::size_t kExcerptWidth = 1024;
+constexpr std::size_t kExcerptContext = 256;
+
+void append_line(std::string& out, std::string_view text, LineTable::Line line, std::size_t focus) {
+  if (line.end - line.start <= kExcerptWidth) {
+    out.append(text.substr(line.start, line.end - line.start));
+    return;
+  }
+  focus = std::clamp(focus, line.start, line.end);
+  std::size_t from = utf8::floor_boundary(text, focus - std::min(kExcerptContext, focus - line.start));
+  std::size_t to = std::min(line.end, from + kExcerptWidth);
+  if (to < line.end) to = utf8::floor_boundary(text, to);
+  if (from > line.start) out += "\u2026";
+  out.append(text.substr(from, to - from));
+  if (to < line.end) out += "\u2026";
+}
+
 void append_excerpt(std::string& out, const Diagnostic& d, std::string_view text, const LineTable& table) {
   ByteRange range = normalize_range(text, d.byte_range);
   std::size_t first = table.line_of(range.start);
@@ -62,7 +85,7 @@ void append_excerpt(std::string& out, const Diagnostic& d, std::string_view text
     out.append(width - number.size(), ' ');
     out += number;
     out += " | ";
-    out.append(text.substr(line->start, line->end - line->start));
+    append_line(out, text, *line, range.start);
     out += '\n';
   }
   out += empty_gutter;

@@ -80,6 +80,23 @@ bool is_repository_root(std::string_view destination, const LinkBase& base) {
 
 }  // namespace
 
+void index_links(LinkBase& base, const md::Document& doc) {
+  base.links_by_start.clear();
+  base.prefix_end.clear();
+  for (std::uint32_t i = 0; i < doc.links.size(); ++i) {
+    if (!doc.links[i].image) base.links_by_start.push_back(i);
+  }
+  std::stable_sort(
+      base.links_by_start.begin(), base.links_by_start.end(),
+      [&](std::uint32_t a, std::uint32_t b) { return doc.links[a].span.start < doc.links[b].span.start; });
+  std::uint32_t furthest = 0;
+  for (std::uint32_t i : base.links_by_start) {
+    furthest = std::max(furthest, doc.links[i].span.end);
+    base.prefix_end.push_back(furthest);
+  }
+  base.indexed = true;
+}
+
 std::vector<md::Span> repository_root_pointers(SentenceText& s, const PhraseList& pointer_markers,
                                                const md::Document& doc, const LinkBase& base) {
   std::vector<md::Span> found;
@@ -90,8 +107,27 @@ std::vector<md::Span> repository_root_pointers(SentenceText& s, const PhraseList
   });
   if (!marked) return found;
   const md::Span sentence = s.sentence().span;
-  for (const md::RawLink& link : doc.links) {
-    if (link.image || link.span.start >= sentence.end || link.span.end <= sentence.start) continue;
+  std::vector<std::uint32_t> overlapping;
+  if (base.indexed) {
+    // Links starting before the sentence ends, walked back until no earlier link reaches into it.
+    auto after =
+        std::partition_point(base.links_by_start.begin(), base.links_by_start.end(),
+                             [&](std::uint32_t i) { return doc.links[i].span.start < sentence.end; });
+    for (std::size_t k = static_cast<std::size_t>(after - base.links_by_start.begin()); k-- > 0;) {
+      if (base.prefix_end[k] <= sentence.start) break;
+      if (doc.links[base.links_by_start[k]].span.end > sentence.start)
+        overlapping.push_back(base.links_by_start[k]);
+    }
+    std::sort(overlapping.begin(), overlapping.end());
+  } else {
+    for (std::uint32_t i = 0; i < doc.links.size(); ++i) {
+      const md::RawLink& link = doc.links[i];
+      if (!link.image && link.span.start < sentence.end && link.span.end > sentence.start)
+        overlapping.push_back(i);
+    }
+  }
+  for (std::uint32_t i : overlapping) {
+    const md::RawLink& link = doc.links[i];
     if (!is_repository_root(link.destination, base)) continue;
     // A reference-style link's destination stands in its definition, away from the sentence.
     found.push_back(link.reference ? link.span : link.destination_span);

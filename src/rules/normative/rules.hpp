@@ -1,6 +1,7 @@
 // The six normative rules: what each reports and its check over one sentence.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,7 +17,15 @@ namespace tovik::rules::normative {
 struct LinkBase {
   std::string root;                     // the workspace root, absolute
   std::optional<std::string> document;  // the document's workspace-relative path
+  // Filled by `index_links`: the document's non-image links in order of their start, and the
+  // furthest end among each prefix of that order, so that a sentence finds its links by search
+  // instead of scanning every link of the document.
+  bool indexed = false;
+  std::vector<std::uint32_t> links_by_start;
+  std::vector<std::uint32_t> prefix_end;
 };
+
+void index_links(LinkBase& base, const md::Document& doc);
 
 // What a rule reports: the code, and the texts it stands beside.
 struct RuleText {
