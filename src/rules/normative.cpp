@@ -88,7 +88,7 @@ RunnerOutput run_normative(const FileContext& context) {
       }
     }
     if (stl003) {
-      for (md::Span span : commit_snapshots(text, list(LexiconCategory::commit_contexts))) {
+      for (md::Span span : commit_snapshots(text, list(LexiconCategory::commit_contexts), doc)) {
         reporter.report(kCommitSnapshot, span);
       }
     }

@@ -153,5 +153,83 @@ TEST(Dup003, ShingleSizeAndDomainPartitionTheComparison) {
   EXPECT_TRUE(findings(run.run()).empty());
 }
 
+// Dated records share their template's wording without owning each other's text; long-lived pages
+// that share a paragraph still tie.
+TEST(Own002, RecordsFromOneTemplateDoNotTie) {
+  const std::string boilerplate =
+      "Before stabilizing this feature, we should collect feedback from crate maintainers and make sure "
+      "the error messages stay readable.\n";
+  struct Case {
+    const char* name;
+    const char* kind_a;
+    const char* kind_b;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"two decision records", "adr", "adr", {}},
+      {"two change records", "changelog", "changelog", {}},
+      {"two plans", "plan", "plan", {"a.md:5 OWN002 -> b.md:5", "b.md:5 OWN002 -> a.md:5"}},
+      {"two how-to pages", "howto", "howto", {"a.md:5 OWN002 -> b.md:5", "b.md:5 OWN002 -> a.md:5"}},
+      {"a decision record and a how-to", "adr", "howto", {"b.md:5 DUP003 -> a.md:5"}},
+  };
+  for (const Case& c : cases) {
+    DupRun run;
+    run.write("a.md", frontmatter(c.kind_a) + boilerplate);
+    run.write("b.md", frontmatter(c.kind_b) + boilerplate);
+    EXPECT_EQ(findings(run.run()), c.expected) << c.name;
+  }
+  // Records that claim ownership tie like any canonical documents.
+  DupRun run;
+  run.write("a.md", "---\nkind: adr\ncanonical: true\n---\n\n" + boilerplate);
+  run.write("b.md", "---\nkind: adr\ncanonical: true\n---\n\n" + boilerplate);
+  EXPECT_EQ(findings(run.run()),
+            (std::vector<std::string>{"a.md:6 OWN002 -> b.md:6", "b.md:6 OWN002 -> a.md:6"}));
+}
+
+// Paragraphs that are not shared prose: a unit's description of itself, and a command with a short
+// caption. Beside each, the nearest paragraph that is shared prose.
+TEST(Dup003, SelfDescriptionsAndCommandsAreNoSharedProse) {
+  struct Case {
+    const char* name;
+    std::string paragraph;
+    bool compared;
+  };
+  const Case cases[] = {
+      {"a crate describes itself",
+       "This crate is an internal component of uv. The Rust API exposed here is unstable and will have "
+       "frequent breaking changes.\n",
+       false},
+      {"a charter describes itself",
+       "This charter adheres to the conventions described in the Kubernetes Charter README and uses the "
+       "Roles and Organization Management outlined in sig-governance.\n",
+       false},
+      {"the same statement about the crates as a group",
+       "The uv crates are internal components of uv. The Rust API exposed here is unstable and will have "
+       "frequent breaking changes.\n",
+       true},
+      {"this as a pronoun",
+       "This is an internal component of uv. The Rust API exposed here is unstable and will have frequent "
+       "breaking changes.\n",
+       true},
+      {"a command with a short caption",
+       "Sincronizza una cartella: `tool sync --archive --delete --exclude {{pattern}} {{path/to/source}} "
+       "{{user@host:path/to/target}}`\n",
+       false},
+      {"a command explained in prose",
+       "To copy a directory to a remote host while skipping the files that match a pattern, run `tool sync "
+       "--archive --exclude {{pattern}}` with the source and the target.\n",
+       true},
+  };
+  for (const Case& c : cases) {
+    DupRun run;
+    run.write("pages/a.md", frontmatter("readme") + c.paragraph);
+    run.write("pages.it/a.md", frontmatter("readme") + c.paragraph);
+    std::vector<std::string> expected;
+    if (c.compared)
+      expected = {"pages.it/a.md:5 OWN002 -> pages/a.md:5", "pages/a.md:5 OWN002 -> pages.it/a.md:5"};
+    EXPECT_EQ(findings(run.run()), expected) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace tovik::rules

@@ -128,5 +128,38 @@ TEST(Evd001, KindsAndLanguages) {
   EXPECT_TRUE(check(text, "EVD001", config::DocumentKind::howto, "languages = [\"ja\"]\n").found().empty());
 }
 
+// Wordings that make no claim to measure, each beside the nearest claim that still needs evidence.
+TEST(Evd001, IdiomsReasonsAndRemarks) {
+  const Case cases[] = {
+      {"reason in the same sentence",
+       "Unwinding is better than error codes here, because ignoring an exception aborts the process.",
+       {}},
+      {"no reason", "Unwinding is better than error codes here.", {"EVD001 is better"}},
+      {"a judgment given as the reason",
+       "Unwinding is better than error codes here, because it is simpler and faster.",
+       {"EVD001 is better"}},
+      {"better suited", "The current process is better suited for end user features.", {}},
+      {"better served", "Such users are better served by the stable channel.", {}},
+      {"best place", "The Java client is the best place to look for details.", {}},
+      {"best client", "The Java client is the best client.", {"EVD001 is the best"}},
+      {"purpose", "For the best performance, install the native package.", {}},
+      {"performance claim", "The native package gives the best performance.", {"EVD001 best performance"}},
+      {"option description", "Level 1 is the fastest.", {}},
+      {"tool claim", "Zstd is the fastest.", {"EVD001 is the fastest"}},
+      {"nothing is better", "Nothing is better than documentation with examples.", {}},
+      {"example of a convention",
+       "For example, `storage.Interface` is better than `storage.StorageInterface`.",
+       {}},
+      {"the same comparison as a claim",
+       "`storage.Interface` is better than `storage.StorageInterface`.",
+       {"EVD001 is better"}},
+      {"wish for something unnamed", "Come up with a word that is better.", {}},
+      {"named thing", "Pick the word that is better.", {"EVD001 is better"}},
+      {"remark of a named speaker", "Morgan: more people is better.", {}},
+      {"a label is no speaker", "Note: more people is better.", {"EVD001 is better"}},
+  };
+  run_cases(cases);
+}
+
 }  // namespace
 }  // namespace tovik::rules

@@ -96,5 +96,40 @@ TEST(Mix001, Kinds) {
   EXPECT_TRUE(r.out.diagnostics[0].related.empty());
 }
 
+// Decision wording that decides nothing, beside the nearest section that argues a decision.
+TEST(Mix001, ChoicesThatAreNoDecision) {
+  const Case cases[] = {
+      {"choice in a condition",
+       "## Future possibilities\n\nIf we choose to stabilise this, the API changes.\n\nIt is known.",
+       {}},
+      {"choice taken",
+       "## Future possibilities\n\nWe chose to stabilise this, so the API changes.\n\nIt is known.",
+       {"MIX001 ## Future possibilities"}},
+      {"choice in a whether clause",
+       "## Paths\n\nWhether we chose the absolute or relative path, it works.\n\nIt is known.",
+       {}},
+      {"worked example explains its code",
+       "## Method syntax\n\nWe chose `&self` here for the same reason.\n\n```rust\nfn area(&self) {}\n```\n\n"
+       "It is known.",
+       {}},
+      {"the same prose without the example",
+       "## Method syntax\n\nWe chose `&self` here for the same reason.\n\nIt is known.",
+       {"MIX001 ## Method syntax"}},
+      {"decision heading with an example",
+       "## Design decisions\n\nWe chose `&self`.\n\n```rust\nfn area(&self) {}\n```\n\nIt is known.",
+       {"MIX001 ## Design decisions"}},
+      {"decision as the object of a verb",
+       "## Actions\n\nWe communicate our decision to those who need it.\n\nIt is known.",
+       {}},
+      {"decision that opens the clause",
+       "## Actions\n\nOur decision was to keep the queue.\n\nIt is known.",
+       {"MIX001 ## Actions"}},
+  };
+  for (const Case& c : cases) {
+    Checked r = check("# Queue API\n\n" + c.body + "\n", "MIX001", config::DocumentKind::reference);
+    EXPECT_EQ(r.found(), c.found) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace tovik::rules

@@ -147,5 +147,24 @@ TEST(Stl002, DeclaredLanguageDecidesTheLists) {
   EXPECT_TRUE(r.found().empty());
 }
 
+TEST(Stl002, LivenessAndWhenever) {
+  const Case cases[] = {
+      {"liveness of a variable", "The variable is live across the await point.", {}},
+      {"liveness by its scope", "A borrow is live until its last use.", {}},
+      {"site is live", "The new site is live.", {"STL002 is live"}},
+      {"whenever is a condition",
+       "Whenever the service is deployed to production, the cache is cleared.",
+       {}},
+      {"same state without the condition",
+       "The service is deployed to production, and the cache is cleared.",
+       {"STL002 is deployed"}},
+  };
+  for (const Case& c : cases) {
+    Checked r = check("# Billing\n\n" + c.body + "\n", "STL002");
+    EXPECT_EQ(r.found(), c.found) << c.name;
+    EXPECT_EQ(r.incomplete("STL002"), c.incomplete) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace tovik::rules

@@ -111,5 +111,18 @@ TEST(Stl004, Kinds) {
   EXPECT_TRUE(check(text, "STL004", config::DocumentKind::adr).found().empty());
 }
 
+TEST(Stl004, RangesInWordsAndDatedStatements) {
+  const Case cases[] = {
+      {"range in words", "The version is 6.0 and later.", {}},
+      {"version alone", "The version is 6.0.", {"STL004 6.0"}},
+      {"dated by its wording", "At time of writing, the most recent `starlette` version is `0.37.2`.", {}},
+      {"the same without the date", "The most recent `starlette` version is `0.37.2`.", {"STL004 0.37.2"}},
+  };
+  for (const Case& c : cases) {
+    Checked r = check("# Agent\n\n" + c.body + "\n", "STL004");
+    EXPECT_EQ(r.found(), c.found) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace tovik::rules

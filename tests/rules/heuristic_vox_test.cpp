@@ -90,5 +90,25 @@ TEST(Vox003, KindsAndLanguages) {
   EXPECT_TRUE(check(text, "VOX003", config::DocumentKind::reference, "languages = []\n").found().empty());
 }
 
+TEST(Vox003, QuotationsAcrossALineBreak) {
+  const Case cases[] = {
+      {"quotation on one line", "The reply \"I have implemented the parser\" was rejected.", {}},
+      {"quotation across a soft line break",
+       "The reply \"I have implemented\nthe parser\" was rejected.",
+       {}},
+      {"typographic quotation across a line break",
+       "The reply “I have implemented\nthe parser” was rejected.",
+       {}},
+      {"the same words unquoted", "I have implemented\nthe parser.", {"VOX003 I have implemented"}},
+      {"quotation that ends before the phrase",
+       "The reply was \"no\".\nI have implemented the parser.",
+       {"VOX003 I have implemented"}},
+  };
+  for (const Case& c : cases) {
+    Checked r = check("# Cache\n\n" + c.body + "\n", "VOX003");
+    EXPECT_EQ(r.found(), c.found) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace tovik::rules

@@ -103,5 +103,38 @@ TEST(NormativePtr001, ConfiguredMarkers) {
               setup);
 }
 
+// A link that names its repository, tool or group is a mention when the sentence's pointer leads to
+// another link; beside each, the nearest link that the pointer does lead to.
+TEST(NormativePtr001, NamedRepositoriesThatThePointerDoesNotLeadTo) {
+  check_cases(
+      {
+          {"group named, pointer leads to a heading",
+           "The [project group](https://github.com/rust-lang/wg-async) would like to specify this later "
+           "(see [unresolved questions](#unresolved-questions)).\n",
+           {}},
+          {"repository named, pointer leads to the documentation",
+           "See the [documentation](https://docs.astral.sh/uv/) or "
+           "[repository](https://github.com/astral-sh/uv).\n",
+           {}},
+          {"tool named, the marker is no pointer",
+           "Put it before [redux-devtools](https://github.com/reduxjs/redux-devtools) because otherwise the "
+           "DevTools won't see the raw actions.\n",
+           {}},
+          {"the pointer leads to the named repository",
+           "See the [kubernetes/release](⟦https://github.com/kubernetes/release⟧) repository for details.\n",
+           {"PTR001"}},
+          {"the pointer leads to the named tool",
+           "See [Vite DevTools](⟦https://github.com/vitejs/devtools⟧) for more details.\n",
+           {"PTR001"}},
+          {"unnamed root beside the pointer's target",
+           "See [the docs](https://docs.example.com/) and [the code](⟦https://github.com/acme/widgets⟧).\n",
+           {"PTR001"}},
+          {"autolink shows its destination",
+           "The group (see [the charter](#charter)) lives at <⟦https://github.com/acme/widgets⟧>.\n",
+           {"PTR001"}},
+      },
+      only("PTR001"));
+}
+
 }  // namespace
 }  // namespace tovik::rules::normative_test

@@ -79,5 +79,16 @@ TEST(NormativePtr003, ConfiguredPointers) {
   check_cases({{"own language's pointer", "⟦Read the source⟧ for details.\n", {"PTR003"}}}, setup);
 }
 
+TEST(NormativePtr003, SeeingTheCodeIsNoPointer) {
+  check_cases(
+      {
+          {"subject before see", "When you see the code desugared this way, the danger is obvious.\n", {}},
+          {"auxiliary before see", "Reviewers can see the code in the diff.\n", {}},
+          {"imperative pointer", "For the desugaring, ⟦see the code⟧.\n", {"PTR003"}},
+          {"pointer after a comma", "If in doubt, ⟦see the code⟧.\n", {"PTR003"}},
+      },
+      only("PTR003"));
+}
+
 }  // namespace
 }  // namespace tovik::rules::normative_test

@@ -78,5 +78,72 @@ TEST(NormativeStl001, SharedRangeWithStl003IsLeftToTheEngine) {
   check_cases({{"commit", "The latest commit ⟦⟦a1b2c3d4⟧⟧ is deployed.\n", {"STL001", "STL003"}}});
 }
 
+// Each number that names something stands beside the nearest sentence whose number is a state.
+TEST(NormativeStl001, NumbersThatNameSomething) {
+  check_cases(
+      {
+          {"RFC number", "This behaviour is currently specified by RFC 1242.\n", {}},
+          {"count of the same size", "This behaviour currently affects ⟦1242⟧ crates.\n", {"STL001"}},
+          {"issue reference", "The fix is currently blocked on #12235.\n", {}},
+          {"cross-repository reference", "The fix is currently blocked on cargo#12235.\n", {}},
+          {"pull request label", "Currently pull request 881 holds the change.\n", {}},
+          {"open pull requests", "There are currently ⟦12⟧ open pull requests.\n", {"STL001"}},
+          {"number-unit form", "The lexer currently works on 16-bit code units.\n", {}},
+          {"number of units", "The lexer currently reads ⟦16⟧ code units at a time.\n", {"STL001"}},
+          {"name form", "The files are currently UTF-8 and the limit is N-2.\n", {}},
+          {"tier label", "The target is currently Tier 1.\n", {}},
+          {"maintainer count", "The target currently has ⟦1⟧ maintainer.\n", {"STL001"}},
+          {"edition", "The crate currently uses Rust 2021.\n", {}},
+          {"compiler version", "The crate currently builds with Rust ⟦1.70⟧.\n", {"STL001"}},
+          {"option label", "Currently I lean towards option 2.\n", {}},
+          {"number of options", "Currently we keep ⟦2⟧ options open.\n", {"STL001"}},
+          {"section label", "The format is currently described in Section 6.3.\n", {}},
+          {"step label", "Step 3 currently fails on macOS.\n", {}},
+          {"month and year", "This stopgap is currently (as of early May 2017) in place.\n", {}},
+          {"month of year", "In January of 2019 the patch was currently no longer applied.\n", {}},
+          {"count that looks like a year", "The cache currently holds ⟦2019⟧ entries.\n", {"STL001"}},
+      },
+      only("STL001"));
+}
+
+TEST(NormativeStl001, MarkersOfRunTime) {
+  check_cases(
+      {
+          {"the currently logged-in user",
+           "The command prints the currently logged-in user and 3 groups.\n",
+           {}},
+          {"currently as the state", "Currently ⟦3⟧ users are logged in.\n", {"STL001"}},
+          {"count of the latest entries", "The log view shows the 5 latest entries.\n", {}},
+          {"latest entries counted after", "The log view shows the latest 5 entries.\n", {}},
+          {"latest release", "The latest release is ⟦2.4.1⟧.\n", {"STL001"}},
+          {"Chinese current directory", "在当前目录中启动服务器，端口 8080。\n", {}},
+          {"Chinese current version", "当前版本是 ⟦3.2⟧。\n", {"STL001"}},
+          {"Japanese current directory", "現在のディレクトリで 8080 番ポートを開きます。\n", {}},
+          {"Japanese current version", "現在のバージョンは ⟦2.4⟧ です。\n", {"STL001"}},
+      },
+      only("STL001"));
+}
+
+TEST(NormativeStl001, ExamplesBoundsAndChannels) {
+  check_cases(
+      {
+          {"value given as an example",
+           "uv upgrades to the latest patch release, e.g., 3.13.4 to 3.13.5.\n",
+           {}},
+          {"value stated", "uv currently bundles Python ⟦3.13.4⟧.\n", {"STL001"}},
+          {"compatibility bound across a line break",
+           "APIs compatible with version\n0.10.1 make sure you get the latest patch release.\n",
+           {}},
+          {"latest patch named", "The latest patch release is ⟦0.10.3⟧.\n", {"STL001"}},
+          {"range in words", "Efforts are currently oriented towards the 1.6 and later releases.\n", {}},
+          {"release without a bound", "Efforts currently target the ⟦1.6⟧ releases.\n", {"STL001"}},
+          {"floating image tag", "Just use the latest image `staging-k8s.gcr.io/kubemark:latest`.\n", {}},
+          {"pinned image tag",
+           "Just use the latest image `⟦staging-k8s.gcr.io/kubemark:v1.2⟧`.\n",
+           {"STL001"}},
+      },
+      only("STL001"));
+}
+
 }  // namespace
 }  // namespace tovik::rules::normative_test

@@ -57,5 +57,25 @@ TEST(NormativeStl003, ConfiguredContexts) {
               setup);
 }
 
+TEST(NormativeStl003, ProvenanceAndSampleHashes) {
+  check_cases(
+      {
+          {"vendored code records its origin",
+           "This is vendored from keyring-rs\ncommit 9635a2f53a19eb7f188cdc4e38982dcb19caee00.\n",
+           {}},
+          {"the commit a build runs",
+           "This build runs keyring-rs commit ⟦9635a2f53a19eb7f188cdc4e38982dcb19caee00⟧.\n",
+           {"STL003"}},
+          {"sample hash of a range in a command",
+           "Run `git log 0b97430..1.0.0` to see the changes between the commit `0b97430` and the tag.\n",
+           {}},
+          {"sample hash in a code block",
+           "```sh\ngit log 0b97430..1.0.0\n```\n\nIt lists the changes since commit `0b97430`.\n",
+           {}},
+          {"hash outside any command", "Failed for Kubernetes commit `⟦d8f9e4587⟧`.\n", {"STL003"}},
+      },
+      only("STL003"));
+}
+
 }  // namespace
 }  // namespace tovik::rules::normative_test

@@ -277,6 +277,51 @@ std::optional<std::uint32_t> trailing_link(const Document& doc, Span unit) {
   return last;
 }
 
+namespace {
+
+std::uint64_t count_alphanumeric(std::string_view text) {
+  std::uint64_t letters = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    auto d = unicode::decode(text, i);
+    if (unicode::is_alphanumeric(d.code_point)) ++letters;
+    i += d.length;
+  }
+  return letters;
+}
+
+// "This crate is an internal component of ...", "This charter adheres to ...": a paragraph that
+// describes the document or unit holding it. Every crate, charter or template says it of itself,
+// so the copies have no single owner that the others could link to.
+bool describes_its_own_unit(const Document& doc, const Block& paragraph) {
+  static constexpr std::string_view kUnits[] = {
+      "book",       "chapter", "charter",  "committee", "crate",    "directory",     "document", "election",
+      "file",       "folder",  "group",    "guide",     "handbook", "library",       "module",   "package",
+      "page",       "plugin",  "project",  "readme",    "repo",     "repository",    "section",  "sig",
+      "subproject", "team",    "template", "ug",        "wg",       "working group", "workspace"};
+  for (std::uint32_t s : paragraph.sentences) {
+    for (const md::Fragment& fragment : doc.sentences[s].fragments) {
+      if (fragment.kind != md::FragmentKind::text) return false;
+      std::string lead = unicode::ascii_lower(unicode::trim_start(fragment.text).substr(0, 40));
+      for (std::string_view determiner : {"this ", "these "}) {
+        if (!lead.starts_with(determiner)) continue;
+        std::string_view rest = std::string_view(lead).substr(determiner.size());
+        for (std::string_view unit : kUnits) {
+          if (!rest.starts_with(unit)) continue;
+          std::string_view after = rest.substr(unit.size());
+          if (after.starts_with("s")) after.remove_prefix(1);
+          if (after.empty() || !unicode::is_ascii_alphanumeric(static_cast<unsigned char>(after.front()))) {
+            return true;
+          }
+        }
+      }
+      return false;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 std::vector<ParagraphText> standalone_paragraphs(const Document& doc, std::uint64_t min_chars) {
   std::vector<ParagraphText> out;
   for (const Block& block : doc.blocks) {
@@ -285,20 +330,22 @@ std::vector<ParagraphText> standalone_paragraphs(const Document& doc, std::uint6
       continue;
     }
     std::string text;
+    std::uint64_t code_letters = 0;
     for (std::uint32_t s : block.sentences) {
       for (const md::Fragment& fragment : doc.sentences[s].fragments) {
         if (fragment.kind == md::FragmentKind::link_destination) continue;
+        if (fragment.kind == md::FragmentKind::inline_code) code_letters += count_alphanumeric(fragment.text);
         if (!text.empty()) text += ' ';
         text += fragment.text;
       }
     }
-    std::uint64_t letters = 0;
-    for (std::size_t i = 0; i < text.size();) {
-      auto d = unicode::decode(text, i);
-      if (unicode::is_alphanumeric(d.code_point)) ++letters;
-      i += d.length;
-    }
+    const std::uint64_t letters = count_alphanumeric(text);
     if (letters < min_chars) continue;
+    // A command with at most a short caption: the code is the content, and every translation of
+    // the page repeats it unchanged beside a caption in its own language.
+    const std::uint64_t prose_letters = letters - code_letters;
+    if (prose_letters < code_letters && prose_letters < min_chars) continue;
+    if (describes_its_own_unit(doc, block)) continue;
 
     std::string lowered = unicode::to_lower(text);
     ParagraphText paragraph;

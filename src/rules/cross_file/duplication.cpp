@@ -73,6 +73,15 @@ int rank_of(const RunFile& file) {
   return ownership_rank(kind_of(file), declares_canonical(*file.document));
 }
 
+// Decision records and change records describe their own day. Two of them written from one
+// template share its wording, but neither owns the other's text, so they never tie as owners
+// unless they claim ownership with `canonical: true`.
+bool is_dated_record(const RunFile& file) {
+  std::optional<config::DocumentKind> kind = kind_of(file);
+  return (kind == config::DocumentKind::adr || kind == config::DocumentKind::changelog) &&
+         !declares_canonical(*file.document);
+}
+
 // Line tables of the documents that receive or are named by a finding, built on first use.
 class Positions {
  public:
@@ -110,12 +119,14 @@ void report_matches(const RunInput& input, const MatchGraph& graph, const std::v
     const RunFile& file = input.files[units[u].file];
     if (is_generated(file)) continue;
     int rank = rank_of(file);
+    const bool record = is_dated_record(file);
     std::vector<std::uint32_t> higher;
     std::vector<std::uint32_t> same;
     for (std::uint32_t v : graph[u]) {
-      int other = rank_of(input.files[units[v].file]);
+      const RunFile& other_file = input.files[units[v].file];
+      int other = rank_of(other_file);
       if (other > rank) higher.push_back(v);
-      if (other == rank) same.push_back(v);
+      if (other == rank && !(record && is_dated_record(other_file))) same.push_back(v);
     }
     std::string_view reported = !higher.empty() ? code : kTie;
     const std::vector<std::uint32_t>& related = !higher.empty() ? higher : same;

@@ -8,10 +8,12 @@ namespace tovik::rules::heuristic {
 namespace {
 
 constexpr std::string_view kConditionals[] = {
-    "if",     "when",    "unless", "once",   "until", "after", "before",       "whether", "verify",  "check",
-    "ensure", "confirm", "must",   "should", "will",  "would", "can be",       "may be",  "如果",    "若",
-    "当",     "部署后",  "部署前", "检查",   "确认",  "确保",  "应当",         "必须",    "将",      "可能",
-    "是否",   "場合",    "とき",   "なら",   "確認",  "必要",  "してください", "予定",    "かどうか"};
+    "if", "when", "unless", "once", "until", "after", "before", "whether", "verify", "check", "ensure",
+    "confirm", "must", "should", "will", "would", "can be", "may be", "如果", "若", "当", "部署后", "部署前",
+    "检查", "确认", "确保", "应当", "必须", "将", "可能", "是否", "場合", "とき", "なら", "確認", "必要",
+    "してください", "予定", "かどうか",
+    // Not in the word "when" as a whole word, yet the same condition.
+    "whenever"};
 
 // Longer words that hold a conditional word and mean something else: "current", "several",
 // "quite", "appropriate", "of course", "in charge", "allocation", "applicable", "really",

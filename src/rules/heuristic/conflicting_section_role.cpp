@@ -22,12 +22,18 @@ void check_conflicting_section_role(Context& context, bool opaque) {
     const md::Section& section = doc.sections[s];
     if (!section.heading) continue;
     std::size_t paragraphs = 0;
-    bool decision = is_decision_heading(*section.heading);
+    const bool decision_heading = is_decision_heading(*section.heading);
+    bool decision = decision_heading;
+    bool worked_example = false;
     for (std::uint32_t b : section.blocks) {
+      if (doc.blocks[b].kind == md::BlockKind::code && !sections::is_quoted(doc, b)) worked_example = true;
       if (doc.blocks[b].kind != md::BlockKind::paragraph || sections::is_quoted(doc, b)) continue;
       ++paragraphs;
       decision = decision || is_decision_paragraph(context, b);
     }
+    // "We chose `&self` here for the same reason ...": a section that walks through its own code
+    // example explains the example's choices; only a heading makes it a rationale section.
+    if (worked_example && !decision_heading) continue;
     // The annotations are read last: most pages never need them built.
     if (decision && paragraphs >= kMinParagraphs &&
         context.annotation(s).section_type == sections::SectionType::rationale) {

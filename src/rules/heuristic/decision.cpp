@@ -5,6 +5,7 @@
 
 #include "md/phrase.hpp"
 #include "sections/section_text.hpp"
+#include "support/unicode.hpp"
 
 namespace tovik::rules::heuristic {
 
@@ -20,6 +21,39 @@ constexpr std::string_view kDecisionHeadings[] = {"rationale", "design decisions
                                                   "设计权衡",  "設計判断",         "設計の理由"};
 constexpr std::string_view kDecisionHeadingStarts[] = {"why we chose", "why we choose", "why we use",
                                                        "为什么选择", "採用した理由"};
+
+// "If we choose to stabilise this", "whether we chose the absolute or relative path": a choice
+// weighed in a condition is not a decision taken.
+bool is_conditional_choice(std::string_view text, md::Span at) {
+  std::size_t end = at.start;
+  while (end > 0 && unicode::is_white_space(static_cast<unsigned char>(text[end - 1]))) --end;
+  std::size_t start = end;
+  while (start > 0 && unicode::is_ascii_letter(static_cast<unsigned char>(text[start - 1]))) --start;
+  const std::string word = unicode::ascii_lower(text.substr(start, end - start));
+  return word == "if" || word == "whether" || word == "unless" || word == "when";
+}
+
+// "We communicate our decision to those who need it": "our decision" as the object of a verb
+// names a decision without arguing for it; it states one only where it opens a clause.
+bool is_object_of_verb(std::string_view text, std::string_view phrase, md::Span at) {
+  if (unicode::ascii_lower(phrase) != "our decision") return false;
+  std::size_t end = at.start;
+  while (end > 0 && unicode::is_white_space(static_cast<unsigned char>(text[end - 1]))) --end;
+  std::size_t start = end;
+  while (start > 0 && unicode::is_ascii_letter(static_cast<unsigned char>(text[start - 1]))) --start;
+  if (start == end) return false;
+  const std::string word = unicode::ascii_lower(text.substr(start, end - start));
+  return word != "and" && word != "but" && word != "so" && word != "then";
+}
+
+bool holds_decision(std::string_view text, std::span<const std::string_view> phrases) {
+  for (std::string_view phrase : phrases) {
+    for (const md::Span& at : md::find_phrase(text, phrase)) {
+      if (!is_conditional_choice(text, at) && !is_object_of_verb(text, phrase, at)) return true;
+    }
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -46,7 +80,7 @@ bool is_decision_paragraph(Context& context, std::uint32_t block) {
   for (std::uint32_t s : doc.blocks[block].sentences) {
     const md::Language language = doc.sentences[s].language;
     if (context.selected(language) && context.gate(s).decision() &&
-        md::contains_phrase(context.texts().sentence(s), decision_phrases(language))) {
+        holds_decision(context.texts().sentence(s), decision_phrases(language))) {
       return true;
     }
   }

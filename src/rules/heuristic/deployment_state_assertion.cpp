@@ -1,7 +1,11 @@
 // STL002: a long-lived page asserts that something is, or is not yet, deployed.
+#include <algorithm>
+#include <string>
+
 #include "md/phrase.hpp"
 #include "rules/heuristic/phrases.hpp"
 #include "rules/heuristic/rules.hpp"
+#include "support/unicode.hpp"
 
 namespace tovik::rules::heuristic {
 
@@ -52,6 +56,26 @@ std::span<const std::string_view> states(md::Language language) {
   return kStatesEn;
 }
 
+// "The variable is live across the await point": liveness of a value in a program, not a release.
+bool is_liveness(std::string_view view, std::size_t start, std::size_t end) {
+  constexpr std::string_view kHolders[] = {"variable", "value",     "borrow", "reference", "register",
+                                           "binding",  "lifetime",  "loan",   "temporary", "pointer",
+                                           "local",    "variables", "values", "borrows",   "references"};
+  constexpr std::string_view kScopes[] = {"across", "until", "during", "while", "whenever", "past"};
+  std::size_t stop = start;
+  while (stop > 0 && unicode::is_white_space(static_cast<unsigned char>(view[stop - 1]))) --stop;
+  std::size_t begin = stop;
+  while (begin > 0 && unicode::is_ascii_letter(static_cast<unsigned char>(view[begin - 1]))) --begin;
+  const std::string before = unicode::ascii_lower(view.substr(begin, stop - begin));
+  std::size_t from = end;
+  while (from < view.size() && unicode::is_white_space(static_cast<unsigned char>(view[from]))) ++from;
+  std::size_t to = from;
+  while (to < view.size() && unicode::is_ascii_letter(static_cast<unsigned char>(view[to]))) ++to;
+  const std::string after = unicode::ascii_lower(view.substr(from, to - from));
+  return std::find(std::begin(kHolders), std::end(kHolders), before) != std::end(kHolders) ||
+         std::find(std::begin(kScopes), std::end(kScopes), after) != std::end(kScopes);
+}
+
 }  // namespace
 
 void check_deployment_state_assertion(Context& context, SentenceTexts& sentence) {
@@ -59,6 +83,11 @@ void check_deployment_state_assertion(Context& context, SentenceTexts& sentence)
   const md::Language language = sentence.sentence().language;
   auto found = first_occurrence(sentence.plain_views(), states(language));
   if (!found) return;
+  if (language == md::Language::en) {
+    const std::string_view view = sentence.plain_views()[found->view].text;
+    const std::string_view phrase = view.substr(found->start, found->end - found->start);
+    if (unicode::ascii_lower(phrase) == "is live" && is_liveness(view, found->start, found->end)) return;
+  }
   if (language == md::Language::en && !md::contains_phrase(sentence.code_text(), kSignalsEn)) {
     // A bare passive ("Files are deployed to a branch.") may describe a mechanism.
     context.incomplete("STL002");

@@ -1,5 +1,8 @@
 // VOX003: a page narrates how its deliverable was made: an implementation-process heading, or a
 // first-person account of the work in the text.
+#include <algorithm>
+#include <utility>
+
 #include "rules/heuristic/phrases.hpp"
 #include "rules/heuristic/rules.hpp"
 
@@ -40,12 +43,30 @@ std::span<const std::string_view> phrases(md::Language language, bool heading) {
   return kFirstPersonEn;
 }
 
+// The text views blank quotations that stand on one line; a quotation broken by one soft line
+// break is just as much a quotation: `The reply "I have implemented\nthe parser" was rejected.`
+bool in_broken_quotation(std::string_view text, std::size_t start, std::size_t end) {
+  constexpr std::pair<std::string_view, std::string_view> kMarks[] = {
+      {"\"", "\""}, {"“", "”"}, {"‘", "’"}, {"「", "」"}, {"『", "』"}};
+  for (const auto& [open, close] : kMarks) {
+    const std::size_t opened = text.rfind(open, start);
+    if (opened == std::string_view::npos) continue;
+    if (open != close && text.substr(opened, start - opened).find(close) != std::string_view::npos) continue;
+    const std::size_t closed = text.find(close, end);
+    if (closed == std::string_view::npos) continue;
+    const std::string_view inside = text.substr(opened, closed - opened);
+    if (std::count(inside.begin(), inside.end(), '\n') == 1) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void check_production_narration(Context& context, SentenceTexts& sentence) {
   const bool heading = context.doc().blocks[sentence.sentence().block].kind == md::BlockKind::heading;
   if (!(heading ? sentence.gate().process_heading() : sentence.gate().first_person())) return;
   if (auto found = first_occurrence(sentence.plain_views(), phrases(sentence.sentence().language, heading))) {
+    if (in_broken_quotation(sentence.plain_views()[found->view].text, found->start, found->end)) return;
     context.report("VOX003", kMessage, kSuggestion, occurrence_span(sentence.plain_views(), *found));
   }
 }

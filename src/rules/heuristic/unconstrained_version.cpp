@@ -13,15 +13,16 @@ constexpr std::string_view kMessage = "This version has no lasting constraint or
 constexpr std::string_view kSuggestion =
     "State the supported version range, or link to the manifest or release record that owns the version.";
 
-// Words that place a version in history, in a compatibility statement or in an example.
+// Words that place a version in history, in a range, in a compatibility statement or in an example.
 constexpr std::string_view kContexts[] = {
-    "versioned",   "compatibility", "compatible", "introduced in", "added in",   "deprecated in",
-    "removed in",  "fixed in",      "license",    "许可证",        "ライセンス", "中得到解决",
-    "since",       "starting with", "example",    "such as",       "or higher",  "or greater",
-    "or earlier",  "or lower",      "prior to",   "older than",    "newer than", "up to",
-    "for example", "e.g.",          "支持",       "兼容",          "引入",       "弃用",
-    "例如",        "対応",          "以降",       "導入",          "例",         "以前",
-    "より前"};
+    "versioned", "compatibility", "compatible", "introduced in", "added in", "deprecated in", "removed in",
+    "fixed in", "license", "许可证", "ライセンス", "中得到解决", "since", "starting with", "example",
+    "such as", "or higher", "or greater", "or earlier", "or lower", "prior to", "older than", "newer than",
+    "up to", "for example", "e.g.", "支持", "兼容", "引入", "弃用", "例如", "対応", "以降", "導入", "例",
+    "以前", "より前",
+    // A range written in words ("6.0 and later") and a statement dated by its own wording.
+    "and later", "and newer", "and above", "and higher", "and earlier", "and older", "at time of writing",
+    "at the time of writing", "as of this writing", "as of writing"};
 // `例` ("example") does not count inside `例外` ("exception").
 // "Exception" and "instance" hold the word for "example".
 constexpr LongerWord kLongerContexts[] = {{"例", "例外"}, {"例", "实例"}};

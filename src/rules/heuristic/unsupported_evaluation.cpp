@@ -1,5 +1,7 @@
 // EVD001: an evaluative claim (faster, best, recommended) with no measurement or source nearby.
 #include <algorithm>
+#include <cctype>
+#include <string>
 #include <vector>
 
 #include "md/phrase.hpp"
@@ -199,6 +201,92 @@ bool holds_evidence(const md::Document& doc, std::uint32_t block) {
   return false;
 }
 
+// "Morgan: more people is better.": notes that record what a named person said; the page reports
+// the remark, it does not make the claim. Labels such as "Note:" are not speakers.
+bool is_attributed(std::string_view plain) {
+  plain = unicode::trim_start(plain);
+  const std::size_t colon = plain.find(':');
+  if (colon == std::string_view::npos || colon == 0 || colon > 30) return false;
+  const std::string_view speaker = plain.substr(0, colon);
+  std::size_t words = 0;
+  for (std::size_t i = 0; i < speaker.size();) {
+    while (i < speaker.size() && speaker[i] == ' ') ++i;
+    if (i == speaker.size()) break;
+    if (!unicode::is_ascii_letter(static_cast<unsigned char>(speaker[i])) ||
+        speaker[i] != static_cast<char>(std::toupper(static_cast<unsigned char>(speaker[i])))) {
+      return false;
+    }
+    while (i < speaker.size() && speaker[i] != ' ') {
+      if (!unicode::is_ascii_letter(static_cast<unsigned char>(speaker[i])) && speaker[i] != '.')
+        return false;
+      ++i;
+    }
+    ++words;
+  }
+  constexpr std::string_view kLabels[] = {"note",    "tip",    "warning", "important",
+                                          "caution", "hint",   "example", "summary",
+                                          "update",  "result", "answer",  "question"};
+  const std::string label = unicode::ascii_lower(speaker);
+  return words >= 1 && words <= 2 &&
+         std::find(std::begin(kLabels), std::end(kLabels), label) == std::end(kLabels);
+}
+
+// Claims whose words are an idiom, a purpose or an option description, or that give their reason
+// in the same sentence: "better suited", "the best place to ask", "for the best performance",
+// "nothing is better than", "level 1 is the fastest", "X is better here, because Y".
+bool claims_nothing_to_measure(std::string_view plain, std::string_view view, std::size_t start,
+                               std::size_t end) {
+  const std::string before = unicode::ascii_lower(view.substr(0, start));
+  const std::string claim = unicode::ascii_lower(view.substr(start, end - start));
+  const std::string after = unicode::ascii_lower(view.substr(end));
+  constexpr std::string_view kIdiomsAfterBetter[] = {" suited", " served", " off "};
+  constexpr std::string_view kIdiomsAfterBest[] = {" place", " point", " person", " people", " contact"};
+  if (claim == "is better") {
+    for (std::string_view idiom : kIdiomsAfterBetter) {
+      if (after.starts_with(idiom) || (idiom == " off " && after == " off")) return true;
+    }
+  }
+  if (claim == "is the best") {
+    for (std::string_view idiom : kIdiomsAfterBest) {
+      if (after.starts_with(idiom)) return true;
+    }
+  }
+  if (claim == "best performance" && (before.ends_with("for the ") || before.ends_with("with the ")))
+    return true;
+  if (before.ends_with("nothing ")) return true;
+  // "level 1 is the fastest": the claim describes one setting of an option.
+  std::string_view head = before;
+  while (!head.empty() && head.back() == ' ') head.remove_suffix(1);
+  std::size_t digits = head.size();
+  while (digits > 0 && unicode::is_ascii_digit(static_cast<unsigned char>(head[digits - 1]))) --digits;
+  if (digits < head.size() && std::string_view(head.substr(0, digits)).ends_with("level ")) return true;
+  // "Come up with a word that is better": a wish for something not yet named.
+  std::vector<std::string_view> words;
+  for (std::size_t i = 0; i < before.size();) {
+    while (i < before.size() && unicode::is_white_space(static_cast<unsigned char>(before[i]))) ++i;
+    std::size_t j = i;
+    while (j < before.size() && !unicode::is_white_space(static_cast<unsigned char>(before[j]))) ++j;
+    if (j > i) words.push_back(std::string_view(before).substr(i, j - i));
+    i = j;
+  }
+  if (words.size() >= 3 && (words.back() == "that" || words.back() == "which")) {
+    const std::string_view det = words[words.size() - 3];
+    if (det == "a" || det == "an" || det == "any" || det == "some") return true;
+  }
+  // A reason that is itself a judgment ("because it is better") supports nothing.
+  constexpr std::string_view kReasons[] = {"because", "since", "which is why", "so that"};
+  for (std::string_view reason : kReasons) {
+    for (const md::Span& at : md::find_phrase(after, reason)) {
+      if (!md::contains_phrase(std::string_view(after).substr(at.end), kComparatives)) return true;
+    }
+  }
+  // "For example, `storage.Interface` is better than ...": the comparison illustrates a rule stated
+  // before it.
+  constexpr std::string_view kExampleLeads[] = {"for example", "e.g."};
+  if (md::begins_with_phrase(unicode::ascii_lower(unicode::trim_start(plain)), kExampleLeads)) return true;
+  return is_attributed(plain);
+}
+
 }  // namespace
 
 void check_unsupported_evaluation(Context& context, SentenceTexts& sentence) {
@@ -212,6 +300,8 @@ void check_unsupported_evaluation(Context& context, SentenceTexts& sentence) {
   if (!found) return;
   const md::Span claim = occurrence_span(sentence.plain_views(), *found);
   if (is_aside(doc.source, claim)) return;
+  if (claims_nothing_to_measure(plain, sentence.plain_views()[found->view].text, found->start, found->end))
+    return;
 
   const bool recommendation =
       md::contains_phrase(plain, kRecommendations) && !md::contains_phrase(plain, kComparatives);

@@ -2,6 +2,8 @@
 // to the workspace root instead of the file, symbol or heading that answers the question.
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <string>
 
 #include "index/candidates.hpp"
 #include "md/phrase.hpp"
@@ -78,6 +80,82 @@ bool is_repository_root(std::string_view destination, const LinkBase& base) {
   return is_local_repository_root(destination, base);
 }
 
+std::string alphanumeric_lower(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (unicode::is_ascii_alphanumeric(static_cast<unsigned char>(c))) out += unicode::ascii_lower(c);
+  }
+  return out;
+}
+
+// The repository's name: the last segment of a hosted destination's path.
+std::string_view hosted_name(std::string_view destination) {
+  while (!destination.empty() && destination.back() == '/') destination.remove_suffix(1);
+  const std::size_t slash = destination.rfind('/');
+  return slash == std::string_view::npos ? std::string_view{} : destination.substr(slash + 1);
+}
+
+bool is_unit_word(std::string_view word) {
+  constexpr std::string_view kUnitWords[] = {"repo",  "repos", "repository",   "repositories", "project",
+                                             "group", "team",  "organization", "organisation", "org"};
+  return std::find(std::begin(kUnitWords), std::end(kUnitWords), word) != std::end(kUnitWords);
+}
+
+// "the [kubernetes/release] repository", "[Vite DevTools](https://github.com/vitejs/devtools)",
+// "the [project group](...)": the link names the repository, tool or group it leads to.
+bool names_its_target(const md::Document& doc, const md::Sentence& sentence, const md::RawLink& link) {
+  std::string text;
+  for (const md::Fragment& f : sentence.fragments) {
+    if (f.kind == md::FragmentKind::link_text && f.span.start >= link.span.start &&
+        f.span.end <= link.span.end) {
+      text += ' ';
+      text += f.text;
+    }
+  }
+  const std::string lowered = unicode::ascii_lower(unicode::trim(text));
+  // An autolink or a bare URL shows its destination, which names nothing beyond it.
+  if (lowered.empty() || lowered == unicode::ascii_lower(link.destination)) return false;
+  std::string_view words = lowered;
+  while (!words.empty() && !unicode::is_ascii_alphanumeric(static_cast<unsigned char>(words.back()))) {
+    words.remove_suffix(1);
+  }
+  const std::size_t last_space = words.find_last_of(' ');
+  if (is_unit_word(last_space == std::string_view::npos ? words : words.substr(last_space + 1))) return true;
+  // The word right after the link.
+  std::string_view rest = std::string_view(doc.source).substr(link.span.end);
+  std::size_t i = 0;
+  while (i < rest.size() && (rest[i] == ' ' || rest[i] == '*' || rest[i] == '_')) ++i;
+  std::size_t j = i;
+  while (j < rest.size() && unicode::is_ascii_letter(static_cast<unsigned char>(rest[j]))) ++j;
+  if (i > 0 && is_unit_word(unicode::ascii_lower(rest.substr(i, j - i)))) return true;
+  if (link.destination.find("://") == std::string::npos) return false;
+  const std::string name = alphanumeric_lower(hosted_name(link.destination));
+  return name.size() >= 3 && alphanumeric_lower(lowered).find(name) != std::string::npos;
+}
+
+// The links that the sentence's pointer markers point at: for each marker, the first link that
+// ends after the marker starts (the link that holds the marker in its label, or the next one).
+// `overlapping` holds the sentence's links (no images) in document order.
+std::vector<std::size_t> pointed_links(const md::Document& doc, const std::vector<std::uint32_t>& overlapping,
+                                       const std::vector<md::TextView>& plain, const PhraseList& markers) {
+  std::vector<std::size_t> pointed;
+  for (const md::TextView& view : plain) {
+    for (std::string_view phrase : markers.phrases) {
+      for (const md::Span& found : md::find_phrase(view.text, phrase)) {
+        const md::Span at = md::view_span(view, found.start, found.end);
+        for (std::uint32_t l : overlapping) {
+          const md::RawLink& link = doc.links[l];
+          if (link.span.end > at.start) {
+            pointed.push_back(l);
+            break;
+          }
+        }
+      }
+    }
+  }
+  return pointed;
+}
+
 }  // namespace
 
 void index_links(LinkBase& base, const md::Document& doc) {
@@ -126,9 +204,18 @@ std::vector<md::Span> repository_root_pointers(SentenceText& s, const PhraseList
         overlapping.push_back(i);
     }
   }
+  std::optional<std::vector<std::size_t>> pointed;
   for (std::uint32_t i : overlapping) {
-    const md::RawLink& link = doc.links[i];
+    const std::size_t l = i;
+    const md::RawLink& link = doc.links[l];
     if (!is_repository_root(link.destination, base)) continue;
+    // "The [project group](...) would like to specify this later (see [unresolved questions](#u))":
+    // a link that names its repository or group, in a sentence whose pointer leads to another
+    // link, is a mention, not the pointer's target.
+    if (names_its_target(doc, s.sentence(), link)) {
+      if (!pointed) pointed = pointed_links(doc, overlapping, plain, pointer_markers);
+      if (std::find(pointed->begin(), pointed->end(), l) == pointed->end()) continue;
+    }
     // A reference-style link's destination stands in its definition, away from the sentence.
     found.push_back(link.reference ? link.span : link.destination_span);
   }

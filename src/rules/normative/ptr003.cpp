@@ -97,6 +97,20 @@ bool in_link_label(const md::TextView& view, const md::Span& range) {
   });
 }
 
+// "When you see the code desugared this way": "see" with a subject or an auxiliary before it
+// describes looking at code, not a pointer to where it lives.
+bool is_plain_seeing(std::string_view text, const md::Span& found) {
+  if (!unicode::ascii_lower(text.substr(found.start, 4)).starts_with("see")) return false;
+  std::size_t stop = found.start;
+  while (stop > 0 && unicode::is_white_space(static_cast<unsigned char>(text[stop - 1]))) --stop;
+  std::size_t start = stop;
+  while (start > 0 && unicode::is_ascii_letter(static_cast<unsigned char>(text[start - 1]))) --start;
+  const std::string word = unicode::ascii_lower(text.substr(start, stop - start));
+  constexpr std::string_view kSubjects[] = {"i",     "you",  "we",    "they", "he",    "she", "can",
+                                            "could", "will", "would", "ll",   "might", "may", "to"};
+  return std::find(std::begin(kSubjects), std::end(kSubjects), word) != std::end(kSubjects);
+}
+
 // The source span of the earliest pointer outside link labels, in the first view that holds one.
 std::optional<md::Span> first_pointer(SentenceText& s, Phrases source_pointers) {
   for (const md::TextView& view : s.plain()) {
@@ -104,7 +118,7 @@ std::optional<md::Span> first_pointer(SentenceText& s, Phrases source_pointers) 
     std::optional<md::Span> first;
     for (std::string_view phrase : source_pointers) {
       for (const md::Span& found : md::find_phrase(view.text, phrase)) {
-        if (in_link_label(view, found)) continue;
+        if (in_link_label(view, found) || is_plain_seeing(view.text, found)) continue;
         if (!first || found.start < first->start) first = found;
         break;
       }

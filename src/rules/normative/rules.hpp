@@ -46,8 +46,9 @@ extern const RuleText kRequesterConversation;     // VOX001
 // A current-state marker in prose with a value that can change, and no constraint or range.
 std::optional<md::Span> current_value_snapshot(SentenceText& s, const PhraseList& stale_markers,
                                                const PhraseList& constraint_markers);
-// Hexadecimal identifiers right after a commit context.
-std::vector<md::Span> commit_snapshots(SentenceText& s, const PhraseList& commit_contexts);
+// Hexadecimal identifiers right after a commit context, other than the page's sample hashes.
+std::vector<md::Span> commit_snapshots(SentenceText& s, const PhraseList& commit_contexts,
+                                       const md::Document& doc);
 // Links of a pointer sentence that lead to a repository root.
 std::vector<md::Span> repository_root_pointers(SentenceText& s, const PhraseList& pointer_markers,
                                                const md::Document& doc, const LinkBase& base);

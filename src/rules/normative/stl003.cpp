@@ -28,15 +28,34 @@ bool is_separator(char32_t c) {
   return c == ':' || c == '=' || c == '#' || unicode::is_white_space(c);
 }
 
+// "This is vendored from keyring-rs commit 9635a2f": the commit records where copied code came
+// from, a fact that stays true.
+constexpr std::string_view kProvenance[] = {"vendored", "fork of", "forked from", "copied from",
+                                            "imported from"};
+
+// A hash that the page also uses as one end of a revision range in a command example
+// (`git log 0b97430..1.0.0`) is sample input for that command, not the state of a repository.
+bool is_sample(const md::Document& doc, std::string_view hash) {
+  const std::string_view source = doc.source;
+  for (std::size_t at = source.find(hash); at != std::string_view::npos; at = source.find(hash, at + 1)) {
+    if (source.substr(at + hash.size()).starts_with("..") || (at >= 2 && source.substr(at - 2, 2) == "..")) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
-std::vector<md::Span> commit_snapshots(SentenceText& s, const PhraseList& commit_contexts) {
+std::vector<md::Span> commit_snapshots(SentenceText& s, const PhraseList& commit_contexts,
+                                       const md::Document& doc) {
   std::vector<md::Span> found;
   const md::TextView* code = s.may_contain(commit_contexts) ? s.code() : nullptr;
   if (!code) return found;
   const md::TextView& view = *code;
   const std::string_view text = view.text;
   if (!md::contains_phrase(text, commit_contexts.phrases)) return found;
+  if (s.sentence().language == md::Language::en && md::contains_phrase(text, kProvenance)) return found;
   for (std::string_view context : commit_contexts.phrases) {
     const std::string_view trimmed = unicode::trim(context);
     // A Latin context needs a separator after it (`commit a1b2c3d`, `build: a1b2c3d`); a Chinese or
@@ -52,6 +71,7 @@ std::vector<md::Span> commit_snapshots(SentenceText& s, const PhraseList& commit
       std::optional<regex::Match> m = hash_pattern().find(text.substr(after));
       if (!m) continue;
       const regex::Range hash = *m->groups[hash_group()];
+      if (is_sample(doc, text.substr(after + hash.start, hash.end - hash.start))) continue;
       md::Span span = md::view_span(view, after + hash.start, after + hash.end);
       if (std::find(found.begin(), found.end(), span) == found.end()) found.push_back(span);
     }
