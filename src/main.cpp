@@ -10,6 +10,7 @@
 #include "commands/policy.hpp"
 #include "commands/print_error.hpp"
 #include "commands/rule.hpp"
+#include "server/command.hpp"
 #include "support/allocator.hpp"
 
 namespace {
@@ -27,6 +28,7 @@ commands::CommandResult dispatch(const cli::Command& command) {
       return commands::claude_code_hook_command(args);
     }
     commands::CommandResult operator()(const cli::ParseArgs& args) { return commands::parse_command(args); }
+    commands::CommandResult operator()(const cli::ServerArgs& args) { return server::server_command(args); }
   };
   return std::visit(Visitor{}, command);
 }

@@ -61,7 +61,12 @@ struct ParseArgs {
   std::optional<std::string> stdin_filename;
 };
 
-using Command = std::variant<CheckArgs, PolicyArgs, IndexArgs, RuleArgs, InitArgs, ClaudeCodeArgs, ParseArgs>;
+struct ServerArgs {
+  bool preview = false;
+};
+
+using Command =
+    std::variant<CheckArgs, PolicyArgs, IndexArgs, RuleArgs, InitArgs, ClaudeCodeArgs, ParseArgs, ServerArgs>;
 
 // Either the command to run, or the exit code of a run that ended in the parser (help, version,
 // usage error), whose output the parser has already printed.

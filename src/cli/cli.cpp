@@ -62,6 +62,7 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
   RuleArgs rule;
   ClaudeCodeArgs claude;
   ParseArgs parse;
+  ServerArgs server;
   std::vector<std::string> check_select, policy_select, claude_select;
 
   auto* check_cmd = app.add_subcommand("check", "Check Markdown and report documentation diagnostics");
@@ -131,6 +132,9 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
                    "Read stdin in place of this workspace file; never writes to disk")
       ->type_name("STDIN_FILENAME");
 
+  auto* server_cmd = app.add_subcommand("server", "Run a language server for editors on stdin and stdout");
+  server_cmd->add_flag("--preview", server.preview, "Enable selected preview rules");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -154,6 +158,7 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
     finish_selection(*claude_cmd, claude.selection, claude_select);
     return Command{std::move(claude)};
   }
+  if (server_cmd->parsed()) return Command{server};
   return Command{std::move(parse)};
 }
 
