@@ -374,7 +374,10 @@ void Server::reload() {
 
 void Server::check_open_documents(const std::set<std::string>& changed) {
   std::map<Project*, std::vector<const OpenDocument*>> by_project;
-  for (const auto& [uri, document] : documents_.documents()) {
+  for (const auto& entry : documents_.documents()) {
+    // Named references, not a structured binding: the lambda below captures them.
+    const std::string& uri = entry.first;
+    const OpenDocument& document = entry.second;
     auto not_checked = [&](std::string why) {
       while (!why.empty() && why.back() == '.') why.pop_back();
       if (unchecked_logged_.insert(uri).second)
