@@ -11,6 +11,7 @@
 #include "commands/policy.hpp"
 #include "commands/print_error.hpp"
 #include "commands/rule.hpp"
+#include "server/command.hpp"
 #include "support/allocator.hpp"
 
 namespace {
@@ -29,6 +30,7 @@ commands::CommandResult dispatch(const cli::Command& command) {
     }
     commands::CommandResult operator()(const cli::ParseArgs& args) { return commands::parse_command(args); }
     commands::CommandResult operator()(const cli::KindsArgs& args) { return commands::kinds_command(args); }
+    commands::CommandResult operator()(const cli::ServerArgs& args) { return server::server_command(args); }
   };
   return std::visit(Visitor{}, command);
 }

@@ -75,8 +75,12 @@ struct KindsArgs {
   bool no_cache = false;
 };
 
-using Command =
-    std::variant<CheckArgs, PolicyArgs, IndexArgs, RuleArgs, InitArgs, ClaudeCodeArgs, ParseArgs, KindsArgs>;
+struct ServerArgs {
+  bool preview = false;
+};
+
+using Command = std::variant<CheckArgs, PolicyArgs, IndexArgs, RuleArgs, InitArgs, ClaudeCodeArgs, ParseArgs,
+                             KindsArgs, ServerArgs>;
 
 // Either the command to run, or the exit code of a run that ended in the parser (help, version,
 // usage error), whose output the parser has already printed.

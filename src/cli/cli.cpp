@@ -63,6 +63,7 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
   RuleArgs rule;
   ClaudeCodeArgs claude;
   ParseArgs parse;
+  ServerArgs server;
   std::vector<std::string> check_select, policy_select, claude_select;
 
   auto* check_cmd = app.add_subcommand("check", "Check Markdown and report documentation diagnostics");
@@ -103,8 +104,10 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
       ->needs(changed_since);
 
   auto* policy_cmd = app.add_subcommand("policy", "Print the effective file policies as deterministic JSON");
-  policy_cmd->add_flag("--evaluate", policy.evaluate, "Run rules to calculate active and unused suppression states");
-  policy_cmd->add_option("--config", policy.config, "Use this configuration for every file")->type_name("PATH");
+  policy_cmd->add_flag("--evaluate", policy.evaluate,
+                       "Run rules to calculate active and unused suppression states");
+  policy_cmd->add_option("--config", policy.config, "Use this configuration for every file")
+      ->type_name("PATH");
   add_selection(*policy_cmd, policy.selection, policy_select);
 
   auto* index_cmd =
@@ -124,7 +127,8 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
 
   auto* hook_cmd = app.add_subcommand("hook", "Adapt editor events to Markdown checks");
   hook_cmd->require_subcommand(1);
-  auto* claude_cmd = hook_cmd->add_subcommand("claude-code", "Read a Claude Code PostToolUse event from stdin");
+  auto* claude_cmd =
+      hook_cmd->add_subcommand("claude-code", "Read a Claude Code PostToolUse event from stdin");
   claude_cmd->add_option("--config", claude.config)->type_name("PATH");
   add_selection(*claude_cmd, claude.selection, claude_select);
 
@@ -134,9 +138,9 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
       ->type_name("PATHS");
   parse_cmd->add_option("--config", parse.config, "Use this configuration for every selected file")
       ->type_name("PATH");
-  add_format<ParseFormat>(*parse_cmd, parse.output_format,
-                          {{"text", ParseFormat::text}, {"json", ParseFormat::json}},
-                          "Output format. JSON contains the document model and heuristic section annotations");
+  add_format<ParseFormat>(
+      *parse_cmd, parse.output_format, {{"text", ParseFormat::text}, {"json", ParseFormat::json}},
+      "Output format. JSON contains the document model and heuristic section annotations");
   parse_cmd
       ->add_option("--stdin-filename", parse.stdin_filename,
                    "Read stdin in place of this workspace file; never writes to disk")
@@ -163,6 +167,9 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
                       "Declare each suggested kind in the document's frontmatter, creating it when missing");
   kinds_cmd->add_flag("--no-cache", kinds.no_cache,
                       "Read required source files without reading or writing the parse cache");
+
+  auto* server_cmd = app.add_subcommand("server", "Run a language server for editors on stdin and stdout");
+  server_cmd->add_flag("--preview", server.preview, "Enable selected preview rules");
 
   // The build writes the manual page and the shell completions from this very definition.
   if (auto generated = print_generated(app, argc, argv)) return *generated;
@@ -191,6 +198,7 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
     return Command{std::move(claude)};
   }
   if (kinds_cmd->parsed()) return Command{std::move(kinds)};
+  if (server_cmd->parsed()) return Command{server};
   return Command{std::move(parse)};
 }
 

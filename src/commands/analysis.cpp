@@ -163,6 +163,28 @@ Result<Analysis> analyze(const AnalysisRequest& request) {
   return analysis;
 }
 
+void replace_document(Analysis& analysis, std::size_t file, DocumentPtr document,
+                      const config::SelectionArgs& selection) {
+  AnalyzedFile& analyzed = analysis.files.at(file);
+  analyzed.document = std::move(document);
+  const config::Config& config = *analyzed.config;
+  std::optional<std::string> config_path = config::config_path_of(config, analyzed.path);
+  analyzed.path_policy = config::path_mappings(config, config_path);
+  analyzed.kind = config::resolve_kind(analyzed.document->frontmatter, analyzed.path_policy.configured_kind);
+  EnabledRulesTable enabled_rules(selection);
+  analyzed.preview = enabled_rules.selection(config).preview;
+  analyzed.enabled_rules = enabled_rules.codes(config, analyzed.path, config_path, analyzed.kind.effective());
+}
+
+void rebuild_index(Analysis& analysis) {
+  workspace::Workspace ws;
+  if (analysis.index) {
+    ws.complete = analysis.index->complete;
+    if (analysis.index->inventory) ws.inventory = *analysis.index->inventory;
+  }
+  analysis.index = build_index(analysis, ws, true);
+}
+
 rules::RunInput run_input(const Analysis& analysis, const std::string& current_dir,
                           const std::vector<std::string>& paths) {
   rules::RunInput input;

@@ -63,4 +63,13 @@ Result<Analysis> analyze(const AnalysisRequest& request);
 rules::RunInput run_input(const Analysis& analysis, const std::string& current_dir,
                           const std::vector<std::string>& paths);
 
+// Gives `analysis.files[file]` a new document (an editor's unsaved text, say): its kind and
+// enabled rules are resolved again for it. The index is left as it was; rebuild it afterwards.
+void replace_document(Analysis& analysis, std::size_t file, DocumentPtr document,
+                      const config::SelectionArgs& selection);
+
+// A new index over the documents of `analysis.files`, with the walk's inventory and completeness
+// of the index it replaces.
+void rebuild_index(Analysis& analysis);
+
 }  // namespace tovik::commands

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "cache/parse_cache.hpp"
+#include "md/convert.hpp"
 #include "support/allocator.hpp"
 #include "support/files.hpp"
 #include "support/utf8.hpp"
@@ -55,6 +56,19 @@ void parse_chunk(const std::vector<ParseInput>& inputs, const ParseFunction& par
     for (std::size_t i = begin; i < end; ++i) results[i] = std::string(kWorkerFailed);
   }
 }
+
+}  // namespace
+
+ParseResult parse_text(std::string text) {
+  ParseInput input{"", std::move(text)};
+  return parse_one(input, [](std::string source) -> std::variant<DocumentPtr, std::string> {
+    auto document = md::parse_document(std::move(source));
+    if (!document) return document.error();
+    return std::make_shared<const md::Document>(std::move(*document));
+  });
+}
+
+namespace {
 
 // ---- Control group quota ----
 

@@ -29,6 +29,10 @@ using ParseResult = std::variant<DocumentPtr, std::string>;
 // Turns a text into a document; the error is the conversion's message.
 using ParseFunction = std::function<std::variant<DocumentPtr, std::string>(std::string text)>;
 
+// Parses a text held in memory (an editor's buffer) without the parse cache, with the messages
+// that reading a file would give.
+ParseResult parse_text(std::string text);
+
 // Parses through the pass's parse cache, which must outlive the returned function.
 ParseFunction cached_parser(cache::ParseCache& cache);
 
