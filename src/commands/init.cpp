@@ -18,6 +18,7 @@
 #include <system_error>
 #include <variant>
 
+#include "commands/init_sites.hpp"
 #include "commands/output.hpp"
 #include "config/config.hpp"
 #include "config/filesystem.hpp"
@@ -294,7 +295,7 @@ InitSuggestions collect_init_suggestions(const config::WorkspaceConfig& workspac
   InitSuggestions suggestions;
   suggestions.exclusions = suggested_exclusions(workspace.root);
   suggestions.kinds = suggested_kinds(workspace);
-  suggestions.sites = config::detect_sites(workspace.root);
+  suggestions.sites = suggested_sites(workspace.root, suggestions.exclusions);
   return suggestions;
 }
 
@@ -319,6 +320,11 @@ std::string init_file_text(const InitSuggestions& suggestions) {
       text += "\n[[sites]] # " + site.label + "\npath = " + toml_string(glob) +
               "\nroot = " + toml_string(site.root) + "\n";
       if (site.public_dir) text += "public = " + toml_string(*site.public_dir) + "\n";
+      if (site.base) text += "base = " + toml_string(*site.base) + "\n";
+      text += "generator = \"" + site.generator + "\"\n";
+      if (site.docs) {
+        text += "docs = " + toml_string(*site.docs) + "\ndocs-base = " + toml_string(*site.docs_base) + "\n";
+      }
     }
   }
   return text;
