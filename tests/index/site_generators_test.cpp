@@ -266,7 +266,7 @@ TEST(GeneratorRoutes, MdBookHtmlPagesAndSiblingBooks) {
   f.dir.write("books/one/src/README.md", "# One\n");
   f.dir.write("books/one/src/chapter_1.md", "# Chapter\n\n## Some Title\n");
   f.dir.write("books/one/src/second/nested.md", "# Nested\n");
-  f.build(true, {}, [](const std::string& rel) -> std::optional<config::SiteMapping> {
+  f.build(true, {}, [](const std::string&) -> std::optional<config::SiteMapping> {
     return mapping("books/one/src", "mdbook");
   });
   const char* page = "books/one/src/second/nested.md";
