@@ -19,6 +19,7 @@
 #include <variant>
 
 #include "commands/init_found.hpp"
+#include "commands/init_sites.hpp"
 #include "commands/output.hpp"
 #include "config/config.hpp"
 #include "config/filesystem.hpp"
@@ -296,7 +297,7 @@ InitSuggestions collect_init_suggestions(const config::WorkspaceConfig& workspac
   suggestions.exclusions = suggested_exclusions(workspace.root);
   suggestions.kinds = suggested_kinds(workspace);
   add_found_suggestions(workspace, suggestions);
-  suggestions.sites = config::detect_sites(workspace.root);
+  suggestions.sites = suggested_sites(workspace.root, suggestions.exclusions);
   return suggestions;
 }
 
@@ -320,6 +321,11 @@ std::string init_file_text(const InitSuggestions& suggestions) {
       text += "\n[[sites]] # " + site.label + "\npath = " + toml_string(glob) +
               "\nroot = " + toml_string(site.root) + "\n";
       if (site.public_dir) text += "public = " + toml_string(*site.public_dir) + "\n";
+      if (site.base) text += "base = " + toml_string(*site.base) + "\n";
+      text += "generator = \"" + site.generator + "\"\n";
+      if (site.docs) {
+        text += "docs = " + toml_string(*site.docs) + "\ndocs-base = " + toml_string(*site.docs_base) + "\n";
+      }
     }
   }
   return text;

@@ -100,6 +100,9 @@ std::optional<Error> check_sites(const Config& config, std::string_view root) {
     if (mapping.site.public_dir) {
       if (auto error = check("sites.public", *mapping.site.public_dir)) return error;
     }
+    if (mapping.site.docs) {
+      if (auto error = check("sites.docs", *mapping.site.docs)) return error;
+    }
   }
   return std::nullopt;
 }

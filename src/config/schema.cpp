@@ -7,10 +7,11 @@
 #include <locale>
 #include <sstream>
 
+#include "catalogue/selector.hpp"
 #include "config/errors.hpp"
+#include "config/site_generator.hpp"
 #include "config/toml_value.hpp"
 #include "paths/paths.hpp"
-#include "catalogue/selector.hpp"
 #include "support/quote.hpp"
 #include "support/unicode.hpp"
 
@@ -186,11 +187,21 @@ Problem read_domain(const toml::node& node, const std::string& key, DomainMappin
 }
 
 Problem read_site(const toml::node& node, const std::string& key, SiteMapping& out) {
-  return read_record(node, key, {"path", "root", "public", "base"}, {"path", "root"},
+  return read_record(node, key, {"path", "root", "public", "base", "generator", "docs", "docs-base"},
+                     {"path", "root"},
                      [&](std::string_view name, const toml::node& value, const std::string& k) -> Problem {
                        if (name == "path") return read_string(value, k, out.path);
                        if (name == "root") return read_string(value, k, out.root);
                        if (name == "base") return read_string(value, k, out.base);
+                       if (name == "generator") return read_string(value, k, out.generator);
+                       if (name == "docs") {
+                         out.docs.emplace();
+                         return read_string(value, k, *out.docs);
+                       }
+                       if (name == "docs-base") {
+                         out.docs_base.emplace();
+                         return read_string(value, k, *out.docs_base);
+                       }
                        out.public_dir.emplace();
                        return read_string(value, k, *out.public_dir);
                      });
@@ -341,6 +352,19 @@ Problem validate(const Settings& s) {
     }
     if (site.base.empty() || site.base[0] != '/' || site.base.find_first_of("?#") != std::string::npos) {
       return "sites.base " + quote(site.base) + " must be a URL path that starts with /, such as \"/guide/\"";
+    }
+    if (!site.generator.empty() && !parse_site_generator(site.generator)) {
+      return "unknown site generator " + quote(site.generator) + "; expected " + all_site_generator_names();
+    }
+    if (site.docs) {
+      if (auto problem = check_site_directory("sites.docs", *site.docs)) return problem;
+    }
+    if (site.docs_base) {
+      const std::string& base = *site.docs_base;
+      if (base.empty() || base[0] != '/' || base.find_first_of("?#") != std::string::npos) {
+        return "sites.docs-base " + quote(base) +
+               " must be a URL path that starts with /, such as \"/docs/\"";
+      }
     }
   }
   auto check_selectors = [](const std::vector<std::string>& list) -> Problem {

@@ -23,13 +23,20 @@ struct DomainMapping {
   bool operator==(const DomainMapping&) const = default;
 };
 
-// `[[sites]]`: documents a documentation-site generator renders. `root` and `public` are
+// `[[sites]]`: documents a documentation-site generator renders. `root`, `public` and `docs` are
 // directories relative to the configuration's base directory.
 struct SiteMapping {
   std::string path;
   std::string root;
   std::optional<std::string> public_dir;  // the `public` key
   std::string base = "/";
+  // The generator that builds the site ("vitepress", "docusaurus", "mkdocs" or "mdbook"); empty
+  // when unset, and then links resolve by the generic route rules only.
+  std::string generator;
+  // Another content folder the site serves at `docs_base` (a Docusaurus docs plugin whose pages
+  // live outside the site's root): root-relative routes under that base reach it.
+  std::optional<std::string> docs;
+  std::optional<std::string> docs_base;  // the `docs-base` key
   bool operator==(const SiteMapping&) const = default;
 };
 

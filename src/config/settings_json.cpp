@@ -28,6 +28,9 @@ nlohmann::json settings_json(const Settings& settings) {
   for (const SiteMapping& s : settings.sites) {
     nlohmann::json site = {{"path", s.path}, {"root", s.root}, {"base", s.base}};
     if (s.public_dir) site["public"] = *s.public_dir;
+    if (!s.generator.empty()) site["generator"] = s.generator;
+    if (s.docs) site["docs"] = *s.docs;
+    if (s.docs_base) site["docs-base"] = *s.docs_base;
     sites.push_back(std::move(site));
   }
 

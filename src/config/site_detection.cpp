@@ -87,7 +87,21 @@ struct Candidate {
   std::string label;
   std::string root;
   std::optional<std::string> public_dir;
+  std::string generator;
+  std::optional<std::string> docs;       // the docs plugin's folder, relative
+  std::optional<std::string> docs_base;  // its routeBasePath as a URL base
 };
+
+// A route base written as a URL path that starts and ends with "/".
+std::string url_base(std::string_view route) {
+  std::string base = "/";
+  for (char c : route) {
+    if (c == '/' && base.back() == '/') continue;
+    base.push_back(c);
+  }
+  if (base.back() != '/') base.push_back('/');
+  return base;
+}
 
 // The one generator of directory `dir` (relative), by priority.
 std::optional<Candidate> detect_in(const std::string& root, const std::string& dir) {
@@ -96,20 +110,33 @@ std::optional<Candidate> detect_in(const std::string& root, const std::string& d
     auto captured = first_capture(absolute_in(root, *config), src_dir);
     std::string site_root = captured ? join_relative(dir, *captured) : dir;
     std::string public_dir = join_relative(site_root, "public");
-    return Candidate{"VitePress: " + *config, site_root, public_dir};
+    return Candidate{"VitePress: " + *config, site_root, public_dir, "vitepress", {}, {}};
   }
   if (auto config = first_file(root, dir, "docusaurus.config", {"js", "ts", "mjs", "cjs"})) {
-    return Candidate{"Docusaurus: " + *config, dir, join_relative(dir, "static")};
+    Candidate site{"Docusaurus: " + *config, dir, join_relative(dir, "static"), "docusaurus", {}, {}};
+    // The classic preset's docs plugin: where its pages live and the route they are served at.
+    static const regex::Regex docs_path(R"((?s)\bdocs\s*:\s*\{[^{}]*?\bpath\s*:\s*['"`]([^'"`]+)['"`])");
+    static const regex::Regex route_base(
+        R"((?s)\bdocs\s*:\s*\{[^{}]*?\brouteBasePath\s*:\s*['"`]([^'"`]*)['"`])");
+    auto path = first_capture(absolute_in(root, *config), docs_path);
+    auto route = first_capture(absolute_in(root, *config), route_base);
+    if (path || route) {
+      site.docs = join_relative(dir, path.value_or("docs"));
+      site.docs_base = url_base(route.value_or("docs"));
+    }
+    return site;
   }
   if (std::string config = join_relative(dir, "book.toml"); is_regular_file(root, config)) {
     std::optional<std::string> src;
     if (auto text = files::read_file(absolute_in(root, config))) src = mdbook_source_dir(*text);
-    return Candidate{"mdBook: " + config, join_relative(dir, src.value_or("src")), std::nullopt};
+    return Candidate{
+        "mdBook: " + config, join_relative(dir, src.value_or("src")), std::nullopt, "mdbook", {}, {}};
   }
   if (auto config = first_file(root, dir, "mkdocs", {"yml", "yaml"})) {
     static const regex::Regex docs_dir(R"((?m)^docs_dir\s*:\s*['"]?([^'"#\r\n]+?)['"]?\s*(?:#.*)?$)");
     auto captured = first_capture(absolute_in(root, *config), docs_dir);
-    return Candidate{"MkDocs: " + *config, join_relative(dir, captured.value_or("docs")), std::nullopt};
+    return Candidate{
+        "MkDocs: " + *config, join_relative(dir, captured.value_or("docs")), std::nullopt, "mkdocs", {}, {}};
   }
   return std::nullopt;
 }
@@ -135,15 +162,49 @@ std::vector<std::string> examined_directories(const std::string& root) {
 
 }  // namespace
 
-std::vector<DetectedSite> detect_sites(const std::string& root) {
+std::vector<DetectedSite> detect_sites(const std::string& root, const std::vector<std::string>& deeper) {
   std::vector<DetectedSite> sites;
-  for (const std::string& dir : examined_directories(root)) {
+  std::vector<std::string> examined = examined_directories(root);
+  for (const std::string& dir : deeper) {
+    if (dir.find('/') != std::string::npos && printable_name(dir)) examined.push_back(dir);
+  }
+  for (const std::string& dir : examined) {
     auto candidate = detect_in(root, dir);
     if (!candidate || !nameable_root(candidate->root) || !is_directory(root, candidate->root)) continue;
-    DetectedSite site{std::move(candidate->label), std::move(candidate->root), std::nullopt};
+    DetectedSite site{std::move(candidate->label),
+                      std::move(candidate->root),
+                      std::nullopt,
+                      std::move(candidate->generator),
+                      std::nullopt,
+                      std::nullopt,
+                      std::nullopt};
     if (candidate->public_dir && is_directory(root, *candidate->public_dir))
       site.public_dir = candidate->public_dir;
+    std::optional<DetectedSite> docs_site;
+    if (candidate->docs && nameable_root(*candidate->docs) && is_directory(root, *candidate->docs)) {
+      const std::string& docs = *candidate->docs;
+      bool inside = site.root == "." || docs == site.root || docs.starts_with(site.root + "/");
+      // Docs inside the site's root are reached through its routes already, unless the plugin
+      // serves them at another base than their folder.
+      std::string folder_base =
+          url_base(site.root == "." ? docs : docs.substr(std::min(docs.size(), site.root.size() + 1)));
+      if (!inside || folder_base != *candidate->docs_base) {
+        site.docs = docs;
+        site.docs_base = candidate->docs_base;
+      }
+      if (!inside) {
+        docs_site = DetectedSite{"Docusaurus docs plugin: " + site.label.substr(site.label.find(": ") + 2),
+                                 docs,
+                                 site.public_dir,
+                                 site.generator,
+                                 candidate->docs_base,
+                                 std::nullopt,
+                                 std::nullopt};
+        if (*docs_site->base == "/") docs_site->base.reset();
+      }
+    }
     sites.push_back(std::move(site));
+    if (docs_site) sites.push_back(std::move(*docs_site));
   }
   return sites;
 }

@@ -71,10 +71,21 @@ std::optional<std::string> workspace_relative(std::string_view root, const std::
 class CandidateList {
  public:
   explicit CandidateList(std::vector<Candidate>& out) : out_(out) {}
+  void clear() { out_.clear(); }
+  // Gives the first candidate another origin.
+  void mark_first(CandidateOrigin origin) {
+    if (!out_.empty()) out_.front().origin = origin;
+  }
   // Adds `path` unless it leaves the workspace or repeats an earlier candidate.
   void add(std::string path, CandidateOrigin origin) {
     if (is_outside(path)) return;
-    if (std::any_of(out_.begin(), out_.end(), [&](const Candidate& c) { return c.path == path; })) return;
+    if (std::any_of(out_.begin(), out_.end(), [&](const Candidate& c) {
+          // A declared page route is looked up in another table than the files.
+          return c.path == path &&
+                 (origin != CandidateOrigin::page_route || c.origin == CandidateOrigin::page_route);
+        })) {
+      return;
+    }
     out_.push_back({std::move(path), origin});
   }
 
@@ -110,6 +121,88 @@ class CandidateList {
  private:
   std::vector<Candidate>& out_;
 };
+
+// A route `route` (below a URL base) served from the content folder `dir`: the folder joined with
+// the route, its page sources and, for Docusaurus, the route as a declared page route.
+void add_route(CandidateList& list, const std::string& dir, std::string_view route, bool directory_route,
+               const Site& site) {
+  std::string routed = join_relative(dir, route);
+  if (is_outside(routed)) return;
+  list.add(routed, CandidateOrigin::site_route);
+  list.add_page_sources(routed, directory_route || route.empty());
+  if (site.generator == config::SiteGenerator::docusaurus) list.add(routed, CandidateOrigin::page_route);
+}
+
+// The candidates of a link in a page that a known generator builds. The path as written stays
+// the first candidate for a relative link, but a directory there does not end the search: the
+// generator serves a directory's index page, or a page beside it, at that route. A root-relative
+// link is a route only. Returns false when the link leaves the site: a relative path above the
+// site's root, or a root-relative path outside every base the site serves.
+bool add_generator_routes(std::string_view root, std::string_view document, const std::string& path,
+                          const std::string& written, const Site& site, CandidateList& list) {
+  auto site_root = workspace_relative(root, site.root);
+  bool directory_route = path.back() == '/';
+  if (path.front() == '/') {
+    list.clear();
+    bool served = false;
+    if (path.starts_with(site.base)) {
+      std::string_view route = std::string_view(path).substr(site.base.size());
+      if (site_root) add_route(list, *site_root, route, directory_route, site);
+      if (site.public_dir) {
+        if (auto site_public = workspace_relative(root, *site.public_dir)) {
+          list.add(join_relative(*site_public, route), CandidateOrigin::site_route);
+        }
+      }
+      served = true;
+    }
+    if (site.docs && path.starts_with(site.docs_base)) {
+      if (auto docs = workspace_relative(root, *site.docs)) {
+        add_route(list, *docs, std::string_view(path).substr(site.docs_base.size()), directory_route, site);
+      }
+      served = true;
+    }
+    return served;
+  }
+  if (!site_root || !within_relative(document, *site_root)) {
+    list.add_page_sources(written, directory_route);
+    return true;
+  }
+  if (!within_relative(written, *site_root)) return false;
+  list.mark_first(CandidateOrigin::site_route);
+  list.add_page_sources(written, directory_route);
+  switch (site.generator) {
+    case config::SiteGenerator::docusaurus: {
+      list.add(written, CandidateOrigin::page_route);
+      // Docusaurus also resolves a relative file path from the content folder's root.
+      add_route(list, *site_root, path, directory_route, site);
+      if (site.docs) {
+        if (auto docs = workspace_relative(root, *site.docs))
+          add_route(list, *docs, path, directory_route, site);
+      }
+      break;
+    }
+    case config::SiteGenerator::mkdocs: {
+      // With directory URLs a page a/b.md is served at a/b/, where the browser resolves links
+      // that MkDocs does not rewrite (those that do not name a Markdown file).
+      std::string_view name = document.substr(document.rfind('/') + 1);
+      std::string_view stem = name.substr(0, name.rfind('.'));
+      bool index_page = stem == "index" || stem == "README";
+      if (!index_page && !path.ends_with(".md")) {
+        std::string page_dir(document.substr(0, document.size() - name.size()));
+        page_dir += stem;
+        std::string from_page = join_relative(page_dir, path);
+        if (!is_outside(from_page) && within_relative(from_page, *site_root)) {
+          list.add(from_page, CandidateOrigin::site_route);
+          list.add_page_sources(from_page, directory_route);
+        }
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -153,7 +246,12 @@ LinkCandidates link_candidates(std::string_view root, std::string_view document,
     if (is_outside(written)) return decided(LinkStatus::outside_workspace);
     out.candidates.push_back({written, CandidateOrigin::as_written});
 
-    if (site != nullptr) {
+    if (site != nullptr && site->generator != config::SiteGenerator::none) {
+      if (!add_generator_routes(root, document, path, written, *site, list)) {
+        return decided(LinkStatus::external);
+      }
+      if (out.candidates.empty()) return decided(LinkStatus::outside_workspace);
+    } else if (site != nullptr) {
       auto site_root = workspace_relative(root, site->root);
       if (rooted) {
         if (path.starts_with(site->base)) {

@@ -17,6 +17,7 @@ enum class CandidateOrigin : std::uint8_t {
   as_written,   // the path joined to the document's directory or to the workspace root
   site_route,   // a route joined to the site's root or public directory
   page_source,  // a Markdown page a generator would render for a route
+  page_route,   // a route a page declares for itself (front matter, dated blog file names)
 };
 
 struct Candidate {

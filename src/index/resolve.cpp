@@ -1,6 +1,8 @@
 // Link resolution.
 #include "index/resolve.hpp"
 
+#include "index/site_routes.hpp"
+
 namespace tovik::index {
 
 namespace {
@@ -41,6 +43,12 @@ TargetChoice choose_target(const WorkspaceIndex& index, const std::vector<Candid
   std::optional<TargetChoice> directory;
   std::optional<TargetChoice> mismatch;
   for (const Candidate& candidate : candidates) {
+    if (candidate.origin == CandidateOrigin::page_route) {
+      if (const std::string* page = find_page_route(index, candidate.path)) {
+        return TargetChoice{inspect_target(index, *page), *page};
+      }
+      continue;
+    }
     TargetChoice choice{inspect_target(index, candidate.path), candidate.path};
     if (choice.inspection.kind == TargetKind::case_mismatch &&
         candidate.origin == CandidateOrigin::page_source &&
@@ -68,7 +76,14 @@ TargetChoice choose_target(const WorkspaceIndex& index, const std::vector<Candid
   }
   if (directory) return *directory;
   if (mismatch) return *mismatch;
-  return TargetChoice{TargetInspection{}, candidates.empty() ? std::string() : candidates.front().path};
+  std::string first = candidates.empty() ? std::string() : candidates.front().path;
+  // A missing target that the ignore files cover is built or generated: it cannot be judged.
+  for (const Candidate& candidate : candidates) {
+    if (candidate.origin != CandidateOrigin::page_route && is_ignored_output(index, candidate.path)) {
+      return TargetChoice{TargetInspection{TargetKind::undetermined, {}, {}}, first};
+    }
+  }
+  return TargetChoice{TargetInspection{}, first};
 }
 
 LinkResolution resolve_link(const WorkspaceIndex& index, std::string_view document, const Site* site,
@@ -107,8 +122,13 @@ LinkResolution resolve_link(const WorkspaceIndex& index, std::string_view docume
       } else if (target == nullptr) {
         resolution.status = LinkStatus::anchor_unknown;
       } else {
-        resolution.status = anchors_of(*target).count(*resolution.anchor) ? LinkStatus::anchor_found
-                                                                          : LinkStatus::anchor_missing;
+        const PageAnchors& page = page_anchors_of(*target);
+        if (page.names.count(*resolution.anchor)) {
+          resolution.status = LinkStatus::anchor_found;
+        } else {
+          // A page with content the generator adds may hold the id after all.
+          resolution.status = page.open ? LinkStatus::anchor_unknown : LinkStatus::anchor_missing;
+        }
       }
       break;
     }

@@ -33,6 +33,12 @@ Site resolve_site(const config::SiteMapping& mapping, std::string_view base_dir)
   if (mapping.public_dir) site.public_dir = paths::normalize(paths::join(base_dir, *mapping.public_dir));
   site.base = mapping.base.empty() ? "/" : mapping.base;
   if (site.base.back() != '/') site.base.push_back('/');
+  site.generator = config::parse_site_generator(mapping.generator).value_or(config::SiteGenerator::none);
+  if (mapping.docs) {
+    site.docs = paths::normalize(paths::join(base_dir, *mapping.docs));
+    site.docs_base = mapping.docs_base.value_or("/");
+    if (site.docs_base.empty() || site.docs_base.back() != '/') site.docs_base.push_back('/');
+  }
   return site;
 }
 
@@ -71,19 +77,24 @@ std::string display_text(std::string_view path) {
   return text;
 }
 
-const AnchorMap& AnchorCell::get(const md::Document& document) const {
-  if (const AnchorMap* ready = anchors_.load(std::memory_order_acquire)) return *ready;
+const PageAnchors& AnchorCell::get(const md::Document& document, config::SiteGenerator generator) const {
+  if (const PageAnchors* ready = anchors_.load(std::memory_order_acquire)) return *ready;
   // Two threads may both compute the map; the first to publish it wins and the other's is dropped.
-  auto computed = std::make_unique<const AnchorMap>(document_anchors(document));
-  const AnchorMap* expected = nullptr;
+  auto computed = std::make_unique<const PageAnchors>(page_anchors(document, generator));
+  const PageAnchors* expected = nullptr;
   if (anchors_.compare_exchange_strong(expected, computed.get(), std::memory_order_acq_rel)) {
     return *computed.release();
   }
   return *expected;
 }
 
+const PageAnchors& page_anchors_of(const IndexedDocument& document) {
+  auto generator = document.site ? document.site->generator : config::SiteGenerator::none;
+  return document.anchor_cell.get(*document.document, generator);
+}
+
 const AnchorMap& anchors_of(const IndexedDocument& document) {
-  return document.anchor_cell.get(*document.document);
+  return page_anchors_of(document).names;
 }
 
 const workspace::InventoryEntry* find_entry(const WorkspaceIndex& index, std::string_view path) {

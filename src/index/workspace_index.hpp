@@ -15,6 +15,7 @@
 #include "config/settings.hpp"
 #include "index/anchors.hpp"
 #include "md/document.hpp"
+#include "workspace/gitignore.hpp"
 #include "workspace/inventory.hpp"
 
 namespace tovik::index {
@@ -26,6 +27,9 @@ struct Site {
   std::string root;                       // absolute, normalised
   std::optional<std::string> public_dir;  // absolute, normalised
   std::string base;                       // URL path prefix, always ending in "/"
+  config::SiteGenerator generator = config::SiteGenerator::none;
+  std::optional<std::string> docs;  // absolute, normalised: another content folder of the site
+  std::string docs_base;            // its URL path prefix, ending in "/" (when `docs` is set)
 };
 
 Site resolve_site(const config::SiteMapping& mapping, std::string_view base_dir);
@@ -58,10 +62,10 @@ class AnchorCell {
   }
   ~AnchorCell() { delete anchors_.load(); }
 
-  const AnchorMap& get(const md::Document& document) const;
+  const PageAnchors& get(const md::Document& document, config::SiteGenerator generator) const;
 
  private:
-  mutable std::atomic<const AnchorMap*> anchors_{nullptr};
+  mutable std::atomic<const PageAnchors*> anchors_{nullptr};
 };
 
 struct IndexedDocument {
@@ -83,6 +87,21 @@ struct CaseFoldedPaths {
   std::unordered_map<std::string, std::size_t> entries;  // lowercase path to inventory position
 };
 
+// Routes that Docusaurus pages declare (front matter, dated blog names), built on first use:
+// the workspace-relative route below the content folder to the document's path.
+struct PageRoutes {
+  std::once_flag once;
+  std::unordered_map<std::string, std::string> routes;
+};
+
+// Which missing link targets the workspace's ignore files cover, as asked so far.
+struct IgnoredPaths {
+  std::mutex mutex;
+  std::unordered_map<std::string, bool> known;
+  // Each directory's parsed .gitignore (none when it has none), read on first use.
+  std::unordered_map<std::string, std::optional<workspace::IgnoreFile>> files;
+};
+
 struct WorkspaceIndex {
   std::string root;                        // absolute, normalised workspace root
   std::vector<IndexedDocument> documents;  // sorted by path (bytes); paths are unique
@@ -91,6 +110,8 @@ struct WorkspaceIndex {
   // The walk's entries; without one, link targets are looked up on disk.
   std::optional<workspace::Inventory> inventory;
   std::unique_ptr<CaseFoldedPaths> case_folded = std::make_unique<CaseFoldedPaths>();
+  std::unique_ptr<PageRoutes> page_routes = std::make_unique<PageRoutes>();
+  std::unique_ptr<IgnoredPaths> ignored_paths = std::make_unique<IgnoredPaths>();
 };
 
 // Sorts the documents by path and the inventory into path order (a no-op for a walk's own).
@@ -100,6 +121,8 @@ const IndexedDocument* find_document(const WorkspaceIndex& index, std::string_vi
 // The document at `absolute_path` (absolute, normalised), if the index holds it.
 const IndexedDocument* find_document_at(const WorkspaceIndex& index, std::string_view absolute_path);
 const AnchorMap& anchors_of(const IndexedDocument& document);
+// The anchors with whether the built page may hold ids its source does not show.
+const PageAnchors& page_anchors_of(const IndexedDocument& document);
 
 // The inventory entry at `path` (workspace-relative), if the walk found one.
 const workspace::InventoryEntry* find_entry(const WorkspaceIndex& index, std::string_view path);

@@ -336,13 +336,14 @@ TEST_F(InitTest, SiteEntriesAreWrittenAndNamedInTheMessage) {
       run.out,
       "Created tovik.toml. Review the suggested exclusions, kind mappings, and site entries, then run `tovik "
       "check`.\n");
-  EXPECT_EQ(read_file(path("tovik.toml")),
-            std::string(kEmptyText) +
-                "\n# Links in documents that a site generator renders resolve as site routes; review these "
-                "entries.\n"
-                "\n[[sites]] # MkDocs: mkdocs.yml\npath = \"docs/**\"\nroot = \"docs\"\n"
-                "\n[[sites]] # VitePress: web/.vitepress/config.js\npath = \"web/we[[]ir]d [{]x[}][*]/**\"\n"
-                "root = \"web/we[ir]d {x}*\"\npublic = \"web/we[ir]d {x}*/public\"\n");
+  EXPECT_EQ(
+      read_file(path("tovik.toml")),
+      std::string(kEmptyText) +
+          "\n# Links in documents that a site generator renders resolve as site routes; review these "
+          "entries.\n"
+          "\n[[sites]] # MkDocs: mkdocs.yml\npath = \"docs/**\"\nroot = \"docs\"\ngenerator = \"mkdocs\"\n"
+          "\n[[sites]] # VitePress: web/.vitepress/config.js\npath = \"web/we[[]ir]d [{]x[}][*]/**\"\n"
+          "root = \"web/we[ir]d {x}*\"\npublic = \"web/we[ir]d {x}*/public\"\ngenerator = \"vitepress\"\n");
 
   // The site's path glob matches the files of its root and nothing else.
   auto loaded = config::load_config(path("tovik.toml"));
@@ -358,8 +359,83 @@ TEST_F(InitTest, SiteRootIsDetectedAtTheRootItself) {
   InitRun run = run_init();
   ASSERT_EQ(error_of(run.result), "(exit 0)");
   EXPECT_TRUE(read_file(path("tovik.toml"))
-                  .ends_with("\n[[sites]] # VitePress: .vitepress/config.js\npath = \"**\"\nroot = \".\"\n"));
+                  .ends_with("\n[[sites]] # VitePress: .vitepress/config.js\npath = \"**\"\nroot = \".\"\n"
+                             "generator = \"vitepress\"\n"));
   EXPECT_TRUE(config::load_config(path("tovik.toml")).ok());
+}
+
+TEST_F(InitTest, DocusaurusDocsOutsideTheWebsiteGetTheirOwnEntry) {
+  write("website/docusaurus.config.ts",
+        "presets: [['classic', {\n  docs: {\n    path: '../docs',\n    routeBasePath: '/',\n"
+        "    sidebarPath: require.resolve('./sidebars.js'),\n  },\n}]]\n");
+  mkdir("website/static");
+  write("docs/intro.md");
+  // Books, MkDocs and VitePress sites below the first level are found too, but not in ignored or
+  // excluded trees.
+  write("tests/books/basic/book.toml", "[book]\n");
+  mkdir("tests/books/basic/src");
+  write(".gitignore", "generated/\n");
+  write("lib/generated/book.toml", "[book]\n");
+  mkdir("lib/generated/src");
+  write("lib/node_modules/pkg/mkdocs.yml", "");
+  mkdir("lib/node_modules/pkg/docs");
+
+  InitRun run = run_init();
+  ASSERT_EQ(error_of(run.result), "(exit 0)");
+  std::string text = read_file(path("tovik.toml"));
+  EXPECT_TRUE(text.ends_with(
+      "\n[[sites]] # Docusaurus: website/docusaurus.config.ts\npath = \"website/**\"\nroot = \"website\"\n"
+      "public = \"website/static\"\ngenerator = \"docusaurus\"\ndocs = \"docs\"\ndocs-base = \"/\"\n"
+      "\n[[sites]] # Docusaurus docs plugin: website/docusaurus.config.ts\npath = \"docs/**\"\nroot = "
+      "\"docs\"\n"
+      "public = \"website/static\"\ngenerator = \"docusaurus\"\n"
+      "\n[[sites]] # mdBook: tests/books/basic/book.toml\npath = \"tests/books/basic/src/**\"\n"
+      "root = \"tests/books/basic/src\"\ngenerator = \"mdbook\"\n"))
+      << text;
+  auto loaded = config::load_config(path("tovik.toml"));
+  ASSERT_TRUE(loaded.ok()) << loaded.error();
+  EXPECT_EQ(loaded->sites.size(), 3u);
+}
+
+TEST_F(InitTest, DocusaurusDocsPluginSettings) {
+  struct Case {
+    const char* config;
+    std::vector<std::string> dirs;
+    std::vector<std::string> sites;  // label | root | base | docs | docs-base
+  };
+  const std::vector<Case> cases = {
+      // Default docs inside the website, served at their folder's name: the routes reach them.
+      {"docs: { sidebarPath: 'x' }",
+       {"website/docs"},
+       {"Docusaurus: website/docusaurus.config.js | website |  |  | "}},
+      {"docs: { path: 'docs', routeBasePath: 'docs' }",
+       {"website/docs"},
+       {"Docusaurus: website/docusaurus.config.js | website |  |  | "}},
+      // Served at the site root instead: the website entry says so.
+      {"docs: { routeBasePath: '/' }",
+       {"website/docs"},
+       {"Docusaurus: website/docusaurus.config.js | website |  | website/docs | /"}},
+      {"docs: { path: '../guides', routeBasePath: 'guides/' }",
+       {"guides"},
+       {"Docusaurus: website/docusaurus.config.js | website |  | guides | /guides/",
+        "Docusaurus docs plugin: website/docusaurus.config.js | guides | /guides/ |  | "}},
+      // A docs folder that does not exist gives the plain entry.
+      {"docs: { path: '../gone' }", {}, {"Docusaurus: website/docusaurus.config.js | website |  |  | "}},
+  };
+  for (const Case& c : cases) {
+    std::string dir = scratch_ + "/docusaurus";
+    fs::remove_all(dir);
+    fs::create_directories(dir + "/website");
+    std::ofstream(dir + "/website/docusaurus.config.js", std::ios::binary) << c.config;
+    for (const auto& rel : c.dirs) fs::create_directories(dir + "/" + rel);
+    std::vector<std::string> found;
+    for (const auto& site : config::detect_sites(dir)) {
+      EXPECT_EQ(site.generator, "docusaurus");
+      found.push_back(site.label + " | " + site.root + " | " + site.base.value_or("") + " | " +
+                      site.docs.value_or("") + " | " + site.docs_base.value_or(""));
+    }
+    EXPECT_EQ(found, c.sites) << c.config;
+  }
 }
 
 TEST_F(InitTest, ExistingConfigurationIsNeverTouched) {

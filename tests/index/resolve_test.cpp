@@ -123,7 +123,8 @@ TEST(ResolveLink, AgainstTheInventory) {
           {"README.md", "link.md/x", S::anchor_unknown, "link.md/x"},
           // Below a directory the walk skipped, the file system answers.
           {"README.md", "ignored/deep.md", S::file, "ignored/deep.md"},
-          {"README.md", "ignored/gone.md", S::missing, "ignored/gone.md"},
+          // A missing path the ignore files cover is a build output: undetermined.
+          {"README.md", "ignored/gone.md", S::anchor_unknown, "ignored/gone.md"},
           {"README.md", "Ignored/deep.md", S::missing, "Ignored/deep.md"},
           {"README.md", "ignored/loop/x.md", S::unreadable, "ignored/loop/x.md"},
           // Site routes (base "/book/", root site/src, public site/public).

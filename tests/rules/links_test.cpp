@@ -158,7 +158,8 @@ TEST(Lnk001, SiteSuggestionNamesTheSiteRoot) {
     LinkRun run;
     run.f.dir.write("book/src/intro.md", "# Intro\n\n[next](next.html) [home](/guide/home)\n");
     run.f.build(true, {}, [&](const std::string&) {
-      return std::optional<config::SiteMapping>(config::SiteMapping{"**", root, std::nullopt, "/guide/"});
+      return std::optional<config::SiteMapping>(
+          config::SiteMapping{"**", root, std::nullopt, "/guide/", "", std::nullopt, std::nullopt});
     });
     run.prepare({"LNK001"});
     RunnerOutput out = run.local_links("book/src/intro.md");
@@ -176,7 +177,8 @@ TEST(Lnk001, PageSourceRoutesAndDisabledRule) {
   run.f.dir.write("book/src/intro.md", "# Intro\n\n[next](next.html) [up](/guide/Intro)\n");
   run.f.dir.write("book/src/next.md", "# Next\n");
   run.f.build(true, {}, [](const std::string&) {
-    return std::optional<config::SiteMapping>(config::SiteMapping{"**", "book/src", std::nullopt, "/guide"});
+    return std::optional<config::SiteMapping>(
+        config::SiteMapping{"**", "book/src", std::nullopt, "/guide", "", std::nullopt, std::nullopt});
   });
   run.prepare({"LNK001"});
   RunnerOutput out = run.local_links("book/src/intro.md");

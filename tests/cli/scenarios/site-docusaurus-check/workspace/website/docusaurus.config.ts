@@ -1,0 +1,13 @@
+export default {
+  presets: [
+    [
+      '@docusaurus/preset-classic',
+      {
+        docs: {
+          path: '../docs',
+          routeBasePath: '/',
+        },
+      },
+    ],
+  ],
+};
