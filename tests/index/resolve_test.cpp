@@ -51,7 +51,7 @@ void make_tree(IndexFixture& f) {
 
 std::optional<config::SiteMapping> site_of(const std::string& rel) {
   if (!rel.starts_with("site/src/")) return std::nullopt;
-  return config::SiteMapping{"site/src/**", "site/src", "site/public", "/book"};
+  return config::SiteMapping{"site/src/**", "site/src", "site/public", "/book", "", std::nullopt, std::nullopt};
 }
 
 struct ResolveCase {
