@@ -21,6 +21,7 @@
 #include "commands/init_found.hpp"
 #include "commands/init_sites.hpp"
 #include "commands/output.hpp"
+#include "commands/toml_text.hpp"
 #include "config/config.hpp"
 #include "config/filesystem.hpp"
 #include "paths/paths.hpp"
@@ -150,51 +151,9 @@ std::vector<KindSuggestion> suggested_kinds(const config::WorkspaceConfig& works
 
 // ---- The file text -------------------------------------------------------------------------
 
-// A TOML basic string that reads back as `text` (which is UTF-8).
-std::string toml_string(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default: {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-          static constexpr char kHex[] = "0123456789ABCDEF";
-          out += "\\u00";
-          out += kHex[byte >> 4];
-          out += kHex[byte & 0xF];
-        } else {
-          out += c;
-        }
-      }
-    }
-  }
-  return out + "\"";
-}
-
 // A glob matching exactly the directory name `text`: the glob's special characters are put in
 // one-character classes, the one way the glob language has to match them literally.
-std::string glob_literal(std::string_view text) {
+std::string directory_glob_literal(std::string_view text) {
   std::string out;
   for (char c : text) {
     if (c == '[' || c == '{' || c == '}' || c == '*' || c == '?') {
@@ -317,7 +276,7 @@ std::string init_file_text(const InitSuggestions& suggestions) {
         "\n# Links in documents that a site generator renders resolve as site routes; review these "
         "entries.\n";
     for (const config::DetectedSite& site : suggestions.sites) {
-      std::string glob = site.root == "." ? "**" : glob_literal(site.root) + "/**";
+      std::string glob = site.root == "." ? "**" : directory_glob_literal(site.root) + "/**";
       text += "\n[[sites]] # " + site.label + "\npath = " + toml_string(glob) +
               "\nroot = " + toml_string(site.root) + "\n";
       if (site.public_dir) text += "public = " + toml_string(*site.public_dir) + "\n";

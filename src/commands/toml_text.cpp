@@ -13,11 +13,17 @@ std::string toml_string(std::string_view text) {
       case '\\':
         out += "\\\\";
         break;
+      case '\b':
+        out += "\\b";
+        break;
       case '\t':
         out += "\\t";
         break;
       case '\n':
         out += "\\n";
+        break;
+      case '\f':
+        out += "\\f";
         break;
       case '\r':
         out += "\\r";
