@@ -157,6 +157,23 @@ TEST(Evd001, IdiomsReasonsAndRemarks) {
       {"named thing", "Pick the word that is better.", {"EVD001 is better"}},
       {"remark of a named speaker", "Morgan: more people is better.", {}},
       {"a label is no speaker", "Note: more people is better.", {"EVD001 is better"}},
+      {"speaker named for the paragraph",
+       "Robert B: but then there's a thousand comments. The KEP proposal is better.",
+       {}},
+      {"a label opening the paragraph",
+       "Note: this needs comments. The KEP proposal is better.",
+       {"EVD001 is better"}},
+      {"speaker in brackets",
+       "[Ben] We knew we are over budget. Traffic shifting is the best thing we can do.",
+       {}},
+      {"speaker in parentheses", "(Adolfo) So being transparent is better for the users.", {}},
+      {"a label in parentheses",
+       "(Optional) Being transparent is better for the users.",
+       {"EVD001 is better"}},
+      {"a list item opening with its speaker",
+       "- (Adolfo) Anytime we change it breaks someone.\n  So being "
+       "transparent is better for the users.",
+       {}},
   };
   run_cases(cases);
 }

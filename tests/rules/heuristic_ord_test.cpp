@@ -23,6 +23,14 @@ std::string table(std::size_t lines) {
   return text;
 }
 
+// A list of `entries` links, to headings of the page when `prefix` is "#".
+std::string contents(std::size_t entries, const std::string& prefix) {
+  std::string text;
+  for (std::size_t i = 0; i < entries; ++i)
+    text += "- [Part " + std::to_string(i + 1) + "](" + prefix + "part-" + std::to_string(i + 1) + ")\n";
+  return text;
+}
+
 struct Case {
   const char* name;
   std::string body;
@@ -59,6 +67,40 @@ TEST(Ord001, Preambles) {
       {"quoted lines do not count", "> " + prose(31) + "\n" + prose(1) + "\n" + steps, {}},
       {"lines after the flow do not count", steps + "\n" + prose(40), {}},
       {"no main flow", prose(40), {}, true},
+  };
+  for (const Case& c : cases) {
+    Checked r = check("# Rotate\n\n" + c.body, "ORD001", config::DocumentKind::runbook);
+    EXPECT_EQ(r.rows(), c.rows) << c.name;
+    EXPECT_EQ(r.incomplete("ORD001"), c.incomplete) << c.name;
+  }
+}
+
+// Titles that open with a verb are not the first step: the flow is the instruction after them.
+TEST(Ord001, TitlesAreNoSteps) {
+  const std::string steps = "Run `gatewayctl key rotate`.\n";
+  const Case cases[] = {
+      {"a contents entry", prose(31) + "\n- [Test Organization](tests.md)\n", {}, true},
+      {"a link inside a step",
+       prose(31) + "\n- [Test](tests.md) the gateway.\n",
+       {"ORD001 3 -> 35 The main flow starts here."}},
+      {"a strong caption", prose(31) + "\n**Test Grids**:\n\n* overview\n", {}, true},
+      {"a strong title over a line break",
+       prose(31) + "\n- **Build Yourself a Redux** <br/>\n  An in-depth article.\n",
+       {},
+       true},
+      {"a strong verb inside a step",
+       prose(31) + "\n**Run** `gatewayctl key rotate`.\n",
+       {"ORD001 3 -> 35 The main flow starts here."}},
+      {"the step after a caption",
+       prose(31) + "\n**Test Grids**:\n\n" + steps,
+       {"ORD001 3 -> 37 The main flow starts here."}},
+      {"a table of contents", contents(31, "#") + "\n" + steps, {}},
+      {"a list of other pages",
+       contents(31, "") + "\n" + steps,
+       {"ORD001 3 -> 35 The main flow starts here."}},
+      {"prose after a table of contents",
+       contents(5, "#") + "\n" + prose(31) + "\n" + steps,
+       {"ORD001 9 -> 41 The main flow starts here."}},
   };
   for (const Case& c : cases) {
     Checked r = check("# Rotate\n\n" + c.body, "ORD001", config::DocumentKind::runbook);

@@ -121,6 +121,11 @@ const md::Identifier* item_key(const Document& doc, const IdentifierIndex& ids, 
 
   std::string_view rest = unicode::trim_start(slice(doc, first->span.end, paragraph.span.end));
   if (starts_with_separator(rest) && has_alphanumeric(rest)) return first;
+  // "- `--oneline` auf einer Zeile anzeigen:": an item that only ends in a colon captions the
+  // command printed after it, as translated command pages write it; it acts on the identifier
+  // rather than describing it.
+  const std::string_view tail = unicode::trim_end(rest);
+  if (item.children.size() == 1 && (tail.ends_with(":") || tail.ends_with("\uFF1A"))) return nullptr;
   // Fragments are scanned one by one: joining them with spaces never merges two words.
   for (std::uint32_t s : paragraph.sentences) {
     for (const md::Fragment& fragment : doc.sentences[s].fragments) {

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rules/heuristic/main_flow.hpp"
 #include "rules/heuristic/rules.hpp"
 #include "support/unicode.hpp"
 
@@ -55,6 +56,7 @@ void check_long_preamble(Context& context, const MainFlow& flow) {
   for (std::uint32_t b : flow.before) {
     const md::Block& block = doc.blocks[b];
     if (block.kind == md::BlockKind::paragraph) {
+      if (is_contents_entry(doc, b)) continue;
       if (!first_paragraph) first_paragraph = b;
       occupied_lines(source, block.span, lines);
     } else if (block.kind == md::BlockKind::table) {

@@ -107,6 +107,43 @@ std::optional<bool> instruction_opening(const md::Sentence& sentence) {
   return sections::is_instruction_text(text);
 }
 
+// "[Test Organization](ch11-03.md)": a paragraph made only of link labels is an entry of a
+// contents or reading list; the verb that may open it is part of a title.
+bool is_bare_link(const md::Document& doc, const md::Block& paragraph) {
+  bool link = false;
+  for (std::uint32_t s : paragraph.sentences) {
+    for (const md::Fragment& f : doc.sentences[s].fragments) {
+      if (f.kind == md::FragmentKind::link_text) link = true;
+      if (f.kind == md::FragmentKind::inline_code) return false;
+      if (f.kind == md::FragmentKind::text && !unicode::trim(f.text).empty()) return false;
+    }
+  }
+  return link;
+}
+
+// "**Test Grids**:" or "**Build Yourself a Redux** <br/>": a paragraph that opens with a strong
+// phrase standing alone on its line, a colon aside, captions what follows; it gives no order.
+bool opens_with_caption(std::string_view source) {
+  source = unicode::trim_start(source);
+  if (!source.starts_with("**") && !source.starts_with("__")) return false;
+  const std::size_t close = source.find(source.substr(0, 2), 2);
+  if (close == std::string_view::npos || close == 2) return false;
+  if (source.substr(2, close - 2).find('\n') != std::string_view::npos) return false;
+  std::string_view rest = source.substr(close + 2);
+  while (rest.starts_with(' ') || rest.starts_with('\t')) rest.remove_prefix(1);
+  if (rest.starts_with(":")) rest.remove_prefix(1);
+  if (rest.starts_with("\uFF1A")) rest.remove_prefix(std::string_view("\uFF1A").size());
+  while (rest.starts_with(' ') || rest.starts_with('\t')) rest.remove_prefix(1);
+  return rest.empty() || rest.starts_with('\n') || rest.starts_with('\r') || rest.starts_with("<br");
+}
+
+// Paragraphs whose opening word names something instead of telling the reader to act.
+bool is_title(const md::Document& doc, std::uint32_t block) {
+  const md::Block& b = doc.blocks[block];
+  return b.kind == BlockKind::paragraph &&
+         (is_bare_link(doc, b) || opens_with_caption(block_source(doc, block)));
+}
+
 }  // namespace
 
 bool is_opaque_container(const md::Document& doc, std::uint32_t block) {
@@ -117,6 +154,18 @@ bool is_opaque_container(const md::Document& doc, std::uint32_t block) {
     if (at + 1 < text.size() && text[at + 1] >= 'A' && text[at + 1] <= 'Z') return true;
   }
   return false;
+}
+
+bool is_contents_entry(const md::Document& doc, std::uint32_t block) {
+  const md::Block& b = doc.blocks[block];
+  if (b.kind != BlockKind::paragraph || !is_bare_link(doc, b)) return false;
+  for (std::uint32_t s : b.sentences) {
+    for (const md::Fragment& f : doc.sentences[s].fragments) {
+      if (f.kind == md::FragmentKind::link_destination && !unicode::trim(f.text).starts_with('#'))
+        return false;
+    }
+  }
+  return true;
 }
 
 bool has_opaque_container(const md::Document& doc) {
@@ -155,7 +204,7 @@ std::optional<MainFlow> find_main_flow(Context& context) {
   const md::Document& doc = context.doc();
   std::optional<std::uint32_t> flow;
   for (std::uint32_t b = 0; b < doc.blocks.size(); ++b) {
-    if (may_instruct(context, b) && sections::is_instruction(context.texts(), b) &&
+    if (may_instruct(context, b) && sections::is_instruction(context.texts(), b) && !is_title(doc, b) &&
         !in_troubleshooting(context, doc.blocks[b].section)) {
       flow = b;
       break;

@@ -27,6 +27,10 @@ struct MainFlow {
 // sections, or an opaque container or an unclassifiable code block starts before the first one.
 std::optional<MainFlow> find_main_flow(Context& context);
 
+// An entry of the page's table of contents: a paragraph made only of links to its own headings.
+// It is how readers jump to the procedure, not text they must read before it.
+bool is_contents_entry(const md::Document& doc, std::uint32_t block);
+
 // Whether the section or one of its ancestors is annotated `troubleshooting`.
 bool in_troubleshooting(Context& context, std::uint32_t section);
 

@@ -201,34 +201,53 @@ bool holds_evidence(const md::Document& doc, std::uint32_t block) {
   return false;
 }
 
-// "Morgan: more people is better.": notes that record what a named person said; the page reports
-// the remark, it does not make the claim. Labels such as "Note:" are not speakers.
-bool is_attributed(std::string_view plain) {
-  plain = unicode::trim_start(plain);
-  const std::size_t colon = plain.find(':');
-  if (colon == std::string_view::npos || colon == 0 || colon > 30) return false;
-  const std::string_view speaker = plain.substr(0, colon);
+// Whether `name` is how notes name a person: one or two words, each opening with a capital ASCII
+// letter and made of letters and dots ("Morgan", "Robert B.", "Tim B"), and not a label such as
+// "Note" or "Optional".
+bool names_a_speaker(std::string_view name) {
+  if (name.empty() || name.size() > 30) return false;
   std::size_t words = 0;
-  for (std::size_t i = 0; i < speaker.size();) {
-    while (i < speaker.size() && speaker[i] == ' ') ++i;
-    if (i == speaker.size()) break;
-    if (!unicode::is_ascii_letter(static_cast<unsigned char>(speaker[i])) ||
-        speaker[i] != static_cast<char>(std::toupper(static_cast<unsigned char>(speaker[i])))) {
+  for (std::size_t i = 0; i < name.size();) {
+    while (i < name.size() && name[i] == ' ') ++i;
+    if (i == name.size()) break;
+    if (!unicode::is_ascii_letter(static_cast<unsigned char>(name[i])) ||
+        name[i] != static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])))) {
       return false;
     }
-    while (i < speaker.size() && speaker[i] != ' ') {
-      if (!unicode::is_ascii_letter(static_cast<unsigned char>(speaker[i])) && speaker[i] != '.')
-        return false;
+    while (i < name.size() && name[i] != ' ') {
+      if (!unicode::is_ascii_letter(static_cast<unsigned char>(name[i])) && name[i] != '.') return false;
       ++i;
     }
     ++words;
   }
-  constexpr std::string_view kLabels[] = {"note",    "tip",    "warning", "important",
-                                          "caution", "hint",   "example", "summary",
-                                          "update",  "result", "answer",  "question"};
-  const std::string label = unicode::ascii_lower(speaker);
+  constexpr std::string_view kLabels[] = {"note",   "tip",      "warning",  "important",    "caution",
+                                          "hint",   "example",  "summary",  "update",       "result",
+                                          "answer", "question", "optional", "experimental", "deprecated",
+                                          "beta",   "alpha",    "todo",     "recommended",  "required"};
+  const std::string label = unicode::ascii_lower(name);
   return words >= 1 && words <= 2 &&
          std::find(std::begin(kLabels), std::end(kLabels), label) == std::end(kLabels);
+}
+
+// "Morgan: more people is better.", "[Ben] We knew ...", "(Adolfo) So being transparent is
+// better.": notes that record what a named person said; the page reports the remark, it does not
+// make the claim. Labels such as "Note:" are not speakers.
+bool is_attributed(std::string_view plain) {
+  plain = unicode::trim_start(plain);
+  if (plain.starts_with('[') || plain.starts_with('(')) {
+    const std::size_t close = plain.find(plain.front() == '[' ? ']' : ')');
+    return close != std::string_view::npos && close + 1 < plain.size() && plain[close + 1] == ' ' &&
+           names_a_speaker(plain.substr(1, close - 1));
+  }
+  const std::size_t colon = plain.find(':');
+  return colon != std::string_view::npos && names_a_speaker(plain.substr(0, colon));
+}
+
+// A speaker named at the start of a paragraph or list item speaks for its later sentences too:
+// "Robert B: but then there's a thousand comments. The KEP proposal is better."
+bool opens_with_speaker(Context& context, std::uint32_t block) {
+  const md::Block& b = context.doc().blocks[block];
+  return !b.sentences.empty() && is_attributed(context.texts().sentence(b.sentences.front()));
 }
 
 // Claims whose words are an idiom, a purpose or an option description, or that give their reason
@@ -302,6 +321,7 @@ void check_unsupported_evaluation(Context& context, SentenceTexts& sentence) {
   if (is_aside(doc.source, claim)) return;
   if (claims_nothing_to_measure(plain, sentence.plain_views()[found->view].text, found->start, found->end))
     return;
+  if (opens_with_speaker(context, claim_block)) return;
 
   const bool recommendation =
       md::contains_phrase(plain, kRecommendations) && !md::contains_phrase(plain, kComparatives);
