@@ -17,7 +17,10 @@ build: deps
 run: build
 	$(BUILD_DIR)/tovik $(ARGS)
 
+# Neovim, the real editor client of the language server's tests, is installed when the package
+# archive can be reached; without it that one test is skipped with its reason.
 test: deps
+	@scripts/install-deps --clients || echo "make test: neovim could not be installed; its client test is skipped" >&2
 	@cmake -S . -B $(TEST_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOVIK_SANITIZE=ON -DTOVIK_BUILD_TESTS=ON >/dev/null
 	@cmake --build $(TEST_BUILD_DIR) -j $(JOBS)
 	cd $(TEST_BUILD_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -36,11 +37,34 @@ struct Options {
   int debounce = -1;  // the server's default
 };
 
+// Twenty words drawn from a fixed vocabulary by a small generator seeded with the document and
+// the paragraph, so that paragraphs read alike (as in real documentation) without repeating each
+// other: with near-identical paragraphs every document would duplicate every other one.
+std::string words(int doc, int i) {
+  static const char* const vocabulary[] = {
+      "settings", "operator", "component", "reads",   "writes",  "files",   "cluster", "change",
+      "checks",   "request",  "cache",     "index",   "release", "version", "token",   "backup",
+      "restore",  "schedule", "network",   "storage", "policy",  "rollout", "volume",  "queue",
+      "worker",   "timeout",  "retry",     "limit",   "quota",   "label",   "secret",  "mount",
+      "probe",    "replica",  "shard",     "region",  "zone",    "gateway", "route",   "service",
+      "account",  "audit",    "metric",    "alert",   "trace",   "event",   "handler", "plugin",
+      "module",   "driver",   "session",   "stream",  "buffer",  "channel", "signal",  "daemon"};
+  constexpr std::uint32_t count = sizeof(vocabulary) / sizeof(vocabulary[0]);
+  std::uint32_t state =
+      static_cast<std::uint32_t>(doc) * 2654435761u ^ static_cast<std::uint32_t>(i) * 40503u;
+  std::string out;
+  for (int w = 0; w < 20; ++w) {
+    state = state * 1664525u + 1013904223u;
+    if (w > 0) out += ' ';
+    out += vocabulary[(state >> 16) % count];
+  }
+  return out;
+}
+
 std::string paragraph(int doc, int i) {
-  return "Paragraph " + std::to_string(i) + " of document " + std::to_string(doc) +
-         " explains how the component reads its settings, which files it writes, and what an operator "
-         "checks after a change. See [the next guide](doc" +
-         std::to_string((doc + i + 1) % 1000) + ".md#section-" + std::to_string(i % 4) + ") for details.\n\n";
+  return "Paragraph " + std::to_string(i) + " of document " + std::to_string(doc) + " explains how the " +
+         words(doc, i) + ". See [the next guide](doc" + std::to_string((doc + i + 1) % 1000) +
+         ".md#section-" + std::to_string(i % 4) + ") for details.\n\n";
 }
 
 // About `bytes` of Markdown with sections, paragraphs and links into other documents.

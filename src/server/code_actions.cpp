@@ -5,6 +5,7 @@
 
 #include "catalogue/catalogue.hpp"
 #include "config/kind.hpp"
+#include "config/kind_suggest.hpp"
 #include "server/findings.hpp"
 
 namespace tovik::server {
@@ -109,9 +110,17 @@ TextEdit kind_edit(const md::Document& document, std::string_view kind) {
   return {0, 0, "---" + std::string(eol) + line + "---" + std::string(eol)};
 }
 
+std::string suggested_kind_title(const config::SuggestedKind& suggestion) {
+  std::string title = "Declare kind " + std::string(config::kind_name(suggestion.kind)) + " (suggested, " +
+                      std::string(config::confidence_name(suggestion.confidence)) + " confidence";
+  if (!suggestion.signals.empty()) title += ": " + suggestion.signals.front().description;
+  return title + ")";
+}
+
 Json code_actions(const OpenDocument& open, const md::Document& document,
                   const std::vector<diagnostics::Diagnostic>& findings, const LspRange& range,
-                  const std::function<Json(const diagnostics::Diagnostic&)>& to_json) {
+                  const std::function<Json(const diagnostics::Diagnostic&)>& to_json,
+                  const std::optional<config::SuggestedKind>& suggestion) {
   Json actions = Json::array();
   LineIndex lines(open.text);
   for (const auto& d : findings) {
@@ -124,8 +133,15 @@ Json code_actions(const OpenDocument& open, const md::Document& document,
       actions.push_back(action(d.fix->message, to_json(d), workspace_edit(open, edits), true));
     }
     if (d.code == "KND001" && d.message.find("is not declared") != std::string::npos) {
+      // The suggested kind comes first and is the preferred fix; every other kind follows.
+      if (suggestion) {
+        std::string_view name = config::kind_name(suggestion->kind);
+        actions.push_back(action(suggested_kind_title(*suggestion), to_json(d),
+                                 workspace_edit(open, {kind_edit(document, name)}), true));
+      }
       for (config::DocumentKind kind : config::all_kinds) {
         if (kind == config::DocumentKind::generated) continue;  // assigned only by configuration
+        if (suggestion && suggestion->kind == kind) continue;
         std::string_view name = config::kind_name(kind);
         actions.push_back(action("Declare kind " + std::string(name), to_json(d),
                                  workspace_edit(open, {kind_edit(document, name)}), false));

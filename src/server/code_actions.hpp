@@ -2,9 +2,11 @@
 // allows one, and a kind declaration for a document without one.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "config/kind_suggest.hpp"
 #include "diagnostics/diagnostic.hpp"
 #include "md/document.hpp"
 #include "server/document_store.hpp"
@@ -30,9 +32,16 @@ TextEdit suppression_edit(const md::Document& document, std::string_view code, s
 // The insertion that declares `kind` in the frontmatter (which it creates when there is none).
 TextEdit kind_edit(const md::Document& document, std::string_view kind);
 
+// The title of the preferred "declare kind" action: the kind, its confidence and the strongest
+// signal, for example "Declare kind howto (suggested, high confidence: 5 numbered steps)".
+std::string suggested_kind_title(const config::SuggestedKind& suggestion);
+
 // The code actions for the findings of `document` (the text of `open`) on the lines of `range`.
+// `suggestion` is the kind suggested for a document that declares none: its declaration comes
+// first and is preferred.
 Json code_actions(const OpenDocument& open, const md::Document& document,
                   const std::vector<diagnostics::Diagnostic>& findings, const LspRange& range,
-                  const std::function<Json(const diagnostics::Diagnostic&)>& to_json);
+                  const std::function<Json(const diagnostics::Diagnostic&)>& to_json,
+                  const std::optional<config::SuggestedKind>& suggestion = std::nullopt);
 
 }  // namespace tovik::server

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "catalogue/catalogue.hpp"
+#include "config/kind_suggest.hpp"
 #include "paths/paths.hpp"
 #include "server/code_actions.hpp"
 #include "server/configuration_error.hpp"
@@ -512,7 +513,19 @@ Json Server::code_action(const Json& params) {
   auto to_json = [&](const diagnostics::Diagnostic& d) {
     return diagnostic_json(d, lines, [](const std::string&) { return std::optional<RelatedFile>(); });
   };
-  return code_actions(*document, *state->second.document, state->second.findings, *range, to_json);
+  // A document without a kind is offered the kind `tovik kinds` would suggest, from its place in
+  // the workspace and its unsaved text.
+  std::optional<config::SuggestedKind> suggestion;
+  bool undeclared = std::any_of(state->second.findings.begin(), state->second.findings.end(),
+                                [](const diagnostics::Diagnostic& d) { return d.code == "KND001"; });
+  if (undeclared && document->path) {
+    if (Project* project = project_for(*document->path)) {
+      std::string relative = paths::relative_to(*document->path, project->root()).value_or(*document->path);
+      suggestion = config::suggest_kind(relative, *state->second.document);
+    }
+  }
+  return code_actions(*document, *state->second.document, state->second.findings, *range, to_json,
+                      suggestion);
 }
 
 Json Server::hover(const Json& params) {

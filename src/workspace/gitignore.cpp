@@ -1,6 +1,10 @@
 // Git ignore patterns and wildcard matching.
 #include "workspace/gitignore.hpp"
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 #include "config/filesystem.hpp"
 #include "paths/paths.hpp"
 #include "support/files.hpp"
@@ -108,7 +112,58 @@ Wild match_bracket(std::string_view p, std::size_t& pi, unsigned char tc, bool p
   return Wild::match;
 }
 
-Wild wild(std::string_view p, std::size_t pi, std::string_view t, std::size_t ti, bool pathname) {
+// The outcomes of matching the pattern suffixes that follow a run of stars, by (suffix, text
+// position). An outcome depends on nothing else, so each is computed once, and a pattern with k
+// star runs takes at most k × text length × text length steps instead of text length to the
+// power k ("*a*a*a*a**b" against a long path of "a"s).
+class StarMemo {
+ public:
+  StarMemo(std::string_view p, std::size_t text_size) : width_(text_size + 1) {
+    for (std::size_t i = 0; i < p.size(); ++i) {
+      if (p[i] == '\\') {
+        ++i;
+        continue;
+      }
+      if (p[i] != '*') continue;
+      while (i + 1 < p.size() && p[i + 1] == '*') ++i;
+      // After the run, and after its "/" when a "**/" may match no directory.
+      suffixes_.push_back(i + 1);
+      suffixes_.push_back(i + 2);
+    }
+    std::sort(suffixes_.begin(), suffixes_.end());
+    suffixes_.erase(std::unique(suffixes_.begin(), suffixes_.end()), suffixes_.end());
+  }
+
+  // The slot for a suffix and text position, or nothing when the suffix does not follow a star.
+  std::uint8_t* slot(std::size_t pi, std::size_t ti) {
+    auto it = std::lower_bound(suffixes_.begin(), suffixes_.end(), pi);
+    if (it == suffixes_.end() || *it != pi || ti >= width_) return nullptr;
+    if (outcomes_.empty()) outcomes_.assign(suffixes_.size() * width_, 0);
+    return &outcomes_[static_cast<std::size_t>(it - suffixes_.begin()) * width_ + ti];
+  }
+
+ private:
+  std::size_t width_;
+  std::vector<std::size_t> suffixes_;
+  std::vector<std::uint8_t> outcomes_;  // 0 not yet known, else the outcome plus one
+};
+
+Wild wild(std::string_view p, std::size_t pi, std::string_view t, std::size_t ti, bool pathname,
+          StarMemo* memo);
+
+// `wild` for a suffix after a star, through the memo when the pattern has one.
+Wild wild_after_star(std::string_view p, std::size_t pi, std::string_view t, std::size_t ti, bool pathname,
+                     StarMemo* memo) {
+  std::uint8_t* known = memo != nullptr ? memo->slot(pi, ti) : nullptr;
+  if (known != nullptr && *known != 0) return static_cast<Wild>(*known - 1);
+  Wild result = wild(p, pi, t, ti, pathname, memo);
+  // The slot is looked up again: the recursive call may have allocated the table.
+  if (known != nullptr) *memo->slot(pi, ti) = static_cast<std::uint8_t>(static_cast<int>(result) + 1);
+  return result;
+}
+
+Wild wild(std::string_view p, std::size_t pi, std::string_view t, std::size_t ti, bool pathname,
+          StarMemo* memo) {
   for (; pi < p.size(); ++pi, ++ti) {
     unsigned char pc = at(p, pi);
     unsigned char tc = at(t, ti);
@@ -138,7 +193,8 @@ Wild wild(std::string_view p, std::size_t pi, std::string_view t, std::size_t ti
               next >= p.size() || p[next] == '/' || (p[next] == '\\' && at(p, next + 1) == '/');
           if (starts_component && ends_component) {
             // "**/" may match no directory at all.
-            if (at(p, next) == '/' && wild(p, next + 1, t, ti, pathname) == Wild::match) return Wild::match;
+            if (at(p, next) == '/' && wild_after_star(p, next + 1, t, ti, pathname, memo) == Wild::match)
+              return Wild::match;
             match_slash = true;
           } else {
             match_slash = false;
@@ -172,7 +228,7 @@ Wild wild(std::string_view p, std::size_t pi, std::string_view t, std::size_t ti
             tc = at(t, ti);
             if (ti >= t.size() || tc != literal) return Wild::no_match;
           }
-          Wild result = wild(p, rest, t, ti, pathname);
+          Wild result = wild_after_star(p, rest, t, ti, pathname, memo);
           if (result != Wild::no_match) {
             if (!match_slash || result != Wild::abort_to_double_star) return result;
           } else if (!match_slash && tc == '/') {
@@ -218,7 +274,14 @@ std::string_view last_component(std::string_view path) {
 }  // namespace
 
 bool wildmatch(std::string_view pattern, std::string_view text, bool pathname) {
-  return wild(pattern, 0, text, 0, pathname) == Wild::match;
+  // One star run cannot multiply the work; more can, and then outcomes are remembered.
+  std::size_t runs = 0;
+  for (std::size_t i = 0; i < pattern.size() && runs < 2; ++i) {
+    if (pattern[i] == '*' && (i == 0 || pattern[i - 1] != '*')) ++runs;
+  }
+  if (runs < 2) return wild(pattern, 0, text, 0, pathname, nullptr) == Wild::match;
+  StarMemo memo(pattern, text.size());
+  return wild(pattern, 0, text, 0, pathname, &memo) == Wild::match;
 }
 
 IgnoreFile IgnoreFile::parse(std::string_view text, std::string dir) {

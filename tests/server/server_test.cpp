@@ -417,6 +417,54 @@ TEST(ServerCodeActions, EachQuickFixRemovesItsFinding) {
   }
 }
 
+TEST(ServerCodeActions, DeclareKindOffersTheSuggestedKindFirst) {
+  struct Case {
+    const char* name;
+    std::string relative;
+    std::string text;
+    std::string preferred;  // the title's start; empty when nothing is suggested
+  };
+  const std::vector<Case> cases = {
+      {"steps and commands in a guides folder", "guides/install.md",
+       "# Install the tool\n\n1. Run `tool fetch`.\n2. Run `tool build`.\n3. Run `tool install`.\n"
+       "4. Check `tool --version`.\n",
+       "Declare kind howto (suggested, "},
+      {"a change log by its name", "packages/core/CHANGELOG.md",
+       "# Changelog\n\n## 2.1.0 - 2026-11-02\n\n- Fixed the parser.\n\n## 2.0.0 - 2026-10-01\n\n- "
+       "Removed the old flag.\n",
+       "Declare kind changelog (suggested, "},
+      {"no signal at all", "notes.md", "# Notes\n\nText.\n", ""},
+  };
+  for (const auto& c : cases) {
+    TempWorkspace ws;
+    ws.write(c.relative, c.text);
+    Client client;
+    client.initialize(ws.root());
+    const std::string uri = ws.uri(c.relative);
+    client.open(uri, c.text, 1);
+    auto codes = codes_of(client.diagnostics(uri));
+    ASSERT_NE(std::find(codes.begin(), codes.end(), "KND001"), codes.end()) << c.name;
+    Json actions = actions_at(client, 1, uri, 0);
+    std::vector<std::string> declares;
+    for (const auto& a : actions) {
+      std::string title = a["title"];
+      if (title.starts_with("Declare kind ")) declares.push_back(title);
+    }
+    // Every kind but generated (left to configuration), each offered once.
+    ASSERT_EQ(declares.size(), 8u) << c.name << "\n" << actions.dump();
+    if (c.preferred.empty()) {
+      for (const auto& a : actions) EXPECT_FALSE(a.contains("isPreferred")) << c.name;
+      continue;
+    }
+    EXPECT_TRUE(declares.front().starts_with(c.preferred)) << c.name << ": " << declares.front();
+    Json first = find_action(actions, declares.front());
+    EXPECT_EQ(first.value("isPreferred", false), true) << c.name;
+    std::string fixed = apply_action(first, uri, c.text, 1);
+    client.change(uri, 2, fixed);
+    EXPECT_TRUE(codes_of(client.diagnostics(uri)).empty()) << c.name << "\n" << fixed;
+  }
+}
+
 TEST(ServerCodeActions, OnlyForFindingsInTheRangeAndTheCurrentVersion) {
   TempWorkspace ws;
   Client client;

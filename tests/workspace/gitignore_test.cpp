@@ -35,26 +35,35 @@ TEST_P(Wildmatch, MatchesLikeGit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Wildmatch,
-    testing::Values(WildCase{"*.md", "a.md", true, true}, WildCase{"*.md", "d/a.md", true, false},
-                    WildCase{"*", "d/a", false, true}, WildCase{"a?c", "a/c", true, false},
-                    WildCase{"a?c", "abc", true, true},
-                    // '**' only spans directories as a whole component; elsewhere it is '*'.
-                    WildCase{"**/b", "b", true, true}, WildCase{"**/b", "x/y/b", true, true},
-                    WildCase{"a/**/b", "a/b", true, true}, WildCase{"a/**/b", "a/x/y/b", true, true},
-                    WildCase{"a/**", "a/x/y", true, true}, WildCase{"a/**", "a", true, false},
-                    WildCase{"a**", "ab/c", true, false}, WildCase{"a**", "abc", true, true},
-                    WildCase{"***/b", "x/y/b", true, true},
-                    // Bracket expressions: ranges, negation with ! or ^, named classes, escapes.
-                    WildCase{"[a-c]x", "bx", true, true}, WildCase{"[!a-c]x", "bx", true, false},
-                    WildCase{"[^a-c]x", "dx", true, true}, WildCase{"[]]", "]", true, true},
-                    WildCase{"[[:upper:]]*", "Doc", true, true}, WildCase{"[[:upper:]]*", "doc", true, false},
-                    WildCase{"[[:digit:]x]", "7", true, true}, WildCase{"[[:bogus:]]", "b", true, false},
-                    WildCase{"[a", "a", true, false}, WildCase{"a[/]b", "a/b", true, false},
-                    // Backslash escapes the next character; a trailing backslash never matches.
-                    WildCase{"\\*", "*", true, true}, WildCase{"\\*", "a", true, false},
-                    WildCase{"a\\", "a", true, false}, WildCase{"\\[x\\]", "[x]", true, true},
-                    // Bytes, not characters: '?' does not match a two-byte character.
-                    WildCase{"?", "é", true, false}, WildCase{"??", "é", true, true}));
+    testing::Values(
+        WildCase{"*.md", "a.md", true, true}, WildCase{"*.md", "d/a.md", true, false},
+        WildCase{"*", "d/a", false, true}, WildCase{"a?c", "a/c", true, false},
+        WildCase{"a?c", "abc", true, true},
+        // '**' only spans directories as a whole component; elsewhere it is '*'.
+        WildCase{"**/b", "b", true, true}, WildCase{"**/b", "x/y/b", true, true},
+        WildCase{"a/**/b", "a/b", true, true}, WildCase{"a/**/b", "a/x/y/b", true, true},
+        WildCase{"a/**", "a/x/y", true, true}, WildCase{"a/**", "a", true, false},
+        WildCase{"a**", "ab/c", true, false}, WildCase{"a**", "abc", true, true},
+        WildCase{"***/b", "x/y/b", true, true},
+        // Bracket expressions: ranges, negation with ! or ^, named classes, escapes.
+        WildCase{"[a-c]x", "bx", true, true}, WildCase{"[!a-c]x", "bx", true, false},
+        WildCase{"[^a-c]x", "dx", true, true}, WildCase{"[]]", "]", true, true},
+        WildCase{"[[:upper:]]*", "Doc", true, true}, WildCase{"[[:upper:]]*", "doc", true, false},
+        WildCase{"[[:digit:]x]", "7", true, true}, WildCase{"[[:bogus:]]", "b", true, false},
+        WildCase{"[a", "a", true, false}, WildCase{"a[/]b", "a/b", true, false},
+        // Backslash escapes the next character; a trailing backslash never matches.
+        WildCase{"\\*", "*", true, true}, WildCase{"\\*", "a", true, false},
+        WildCase{"a\\", "a", true, false}, WildCase{"\\[x\\]", "[x]", true, true},
+        // Bytes, not characters: '?' does not match a two-byte character.
+        WildCase{"?", "é", true, false}, WildCase{"??", "é", true, true},
+        // Many stars against a long text: each suffix after a star is tried once per
+        // text position, so these finish (they took minutes when every split was
+        // retried; found by fuzzing).
+        WildCase{"*a*a*a*a*a*a**b", std::string(300, 'a') + ";b\nxa\\aa`0aK/aaaa-aa0", false, false},
+        WildCase{"*a*a*a*a*a*a**b", std::string(300, 'a') + ";b\nxa\\aa`0aK/aaaa-aa0", true, false},
+        WildCase{"*a*a*a*a*a*a**b", std::string(300, 'a') + "b", true, true},
+        WildCase{"**/*a*a*a*a*/b", "x/y/" + std::string(300, 'a') + "/b", true, true},
+        WildCase{"**/*a*a*a*a*/b", "x/y/" + std::string(300, 'a') + "/c", true, false}));
 
 struct IgnoreCase {
   std::string gitignore;  // of the root
