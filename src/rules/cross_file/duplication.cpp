@@ -261,25 +261,34 @@ class ShingleIds {
 };
 
 // DUP003: paragraphs with enough letters and at least eight distinct shingles.
-SetGraphInput paragraph_units(const RunInput& input, const std::vector<DuplicationSummary>& summaries) {
-  SetGraphInput out;
-  ShingleIds tokens;
-  Partitions partitions;
-  for (std::uint32_t f = 0; f < input.files.size(); ++f) {
+// Added one document after another, so that a caller can let go of each document's shingle keys
+// as soon as they are numbered.
+class ParagraphUnits {
+ public:
+  void add(const RunInput& input, std::uint32_t f, const DuplicationSummary& summary) {
     const RunFile& file = input.files[f];
     const config::DupSettings& settings = settings_of(file);
-    for (const ParagraphShingles& paragraph : summaries[f].paragraphs) {
+    for (const ParagraphShingles& paragraph : summary.paragraphs) {
       SetUnit unit;
-      unit.tokens = tokens.ids(paragraph);
+      unit.tokens = tokens_.ids(paragraph);
       unit.document = f;
-      unit.partition = partitions.of(file, settings.shingle_size);
+      unit.partition = partitions_.of(file, settings.shingle_size);
       unit.min_shared = 0;
       unit.min_jaccard = settings.min_paragraph_similarity;
-      add_set_unit(out, std::move(unit), {f, paragraph.span});
+      add_set_unit(units_, std::move(unit), {f, paragraph.span});
     }
   }
-  return out;
-}
+  // The units; the numbering table goes with them.
+  SetGraphInput take() {
+    tokens_ = ShingleIds();
+    return std::move(units_);
+  }
+
+ private:
+  SetGraphInput units_;
+  ShingleIds tokens_;
+  Partitions partitions_;
+};
 
 std::uint64_t contained(const std::vector<std::string_view>& source,
                         const std::vector<std::string_view>& target) {
@@ -424,23 +433,9 @@ void drop_repeated_ties(std::vector<diagnostics::Diagnostic>& diagnostics, std::
   diagnostics.resize(kept);
 }
 
-}  // namespace
-
-std::vector<DuplicationSummary> duplication_summaries(const RunInput& input) {
-  std::vector<DuplicationSummary> summaries;
-  if (!duplication_enabled(input)) return summaries;
-  summaries.reserve(input.files.size());
-  for (const RunFile& file : input.files) summaries.push_back(summarize_for_duplication(file));
-  return summaries;
-}
-
-void check_duplication(const RunInput& input, CrossFileOutput& out, SetMatcher matcher) {
-  check_duplication(input, duplication_summaries(input), out, matcher);
-}
-
-void check_duplication(const RunInput& input, const std::vector<DuplicationSummary>& summaries,
-                       CrossFileOutput& out, SetMatcher matcher) {
-  if (!duplication_enabled(input) || summaries.size() != input.files.size()) return;
+// The five rules from the summaries, with the paragraph units numbered beforehand.
+void report_duplication(const RunInput& input, const std::vector<DuplicationSummary>& summaries,
+                        SetGraphInput paragraphs, CrossFileOutput& out, SetMatcher matcher) {
   Positions positions(input);
   std::size_t first = out.diagnostics.size();
 
@@ -457,11 +452,43 @@ void check_duplication(const RunInput& input, const std::vector<DuplicationSumma
   restatements(input, summaries, restating, sections, out);
   report_matches(input, summaries, restating, sections, kRestatement, positions, out);
 
-  SetGraphInput paragraphs = paragraph_units(input, summaries);
   report_matches(input, summaries, matcher(paragraphs.units, false), paragraphs.located, kParagraphs,
                  positions, out);
 
   drop_repeated_ties(out.diagnostics, first);
+}
+
+}  // namespace
+
+std::vector<DuplicationSummary> duplication_summaries(const RunInput& input) {
+  std::vector<DuplicationSummary> summaries;
+  if (!duplication_enabled(input)) return summaries;
+  summaries.reserve(input.files.size());
+  for (const RunFile& file : input.files) summaries.push_back(summarize_for_duplication(file));
+  return summaries;
+}
+
+void check_duplication(const RunInput& input, CrossFileOutput& out, SetMatcher matcher) {
+  if (!duplication_enabled(input)) return;
+  // The summaries live only for this run: each document's shingle keys go as soon as they are
+  // numbered, so that they are never all held at once.
+  std::vector<DuplicationSummary> summaries;
+  summaries.reserve(input.files.size());
+  ParagraphUnits paragraphs;
+  for (std::uint32_t f = 0; f < input.files.size(); ++f) {
+    summaries.push_back(summarize_for_duplication(input.files[f]));
+    paragraphs.add(input, f, summaries.back());
+    for (ParagraphShingles& paragraph : summaries.back().paragraphs) paragraph = {paragraph.span, {}, {}, {}};
+  }
+  report_duplication(input, summaries, paragraphs.take(), out, matcher);
+}
+
+void check_duplication(const RunInput& input, const std::vector<DuplicationSummary>& summaries,
+                       CrossFileOutput& out, SetMatcher matcher) {
+  if (!duplication_enabled(input) || summaries.size() != input.files.size()) return;
+  ParagraphUnits paragraphs;
+  for (std::uint32_t f = 0; f < input.files.size(); ++f) paragraphs.add(input, f, summaries[f]);
+  report_duplication(input, summaries, paragraphs.take(), out, matcher);
 }
 
 }  // namespace tovik::rules::cross_file
