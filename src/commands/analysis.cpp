@@ -8,6 +8,7 @@
 #include "cache/parse_cache.hpp"
 #include "paths/paths.hpp"
 #include "support/allocator.hpp"
+#include "support/stage_times.hpp"
 
 namespace tovik::commands {
 
@@ -92,6 +93,7 @@ class EnabledRulesTable {
 }  // namespace
 
 Result<Analysis> analyze(const AnalysisRequest& request) {
+  std::optional<stage_times::Scope> timed(std::in_place, stage_times::Stage::parse);
   workspace::DiscoveryRequest discovery;
   discovery.current_dir = request.current_dir;
   discovery.paths = request.paths;
@@ -154,6 +156,7 @@ Result<Analysis> analyze(const AnalysisRequest& request) {
   }
   std::vector<ParseResult>().swap(parsed);
   analysis.files.shrink_to_fit();
+  timed.emplace(stage_times::Stage::index);
   analysis.index = build_index(analysis, ws, all_parsed);
   if (large) allocator::use_huge_pages();
   std::sort(analysis.incomplete_reasons.begin(), analysis.incomplete_reasons.end());

@@ -29,6 +29,7 @@
 #include "support/allocator.hpp"
 #include "support/files.hpp"
 #include "support/quote.hpp"
+#include "support/stage_times.hpp"
 #include "support/utf8.hpp"
 #include "workspace/git_changes.hpp"
 #include "workspace/walk.hpp"
@@ -409,13 +410,16 @@ CommandResult check_command(const cli::CheckArgs& args) {
   }
 
   const bool github = args.output_format == cli::OutputFormat::github;
-  auto rendered = args.statistics ? render_with_statistics(report, args.output_format)
-                                  : render(report, args.output_format);
-  if (!rendered) return CommandError{rendered.error()};
-  std::string output = std::move(*rendered);
+  {
+    stage_times::Scope timed(stage_times::Stage::output);
+    auto rendered = args.statistics ? render_with_statistics(report, args.output_format)
+                                    : render(report, args.output_format);
+    if (!rendered) return CommandError{rendered.error()};
+    std::string output = std::move(*rendered);
 
-  std::string write_error;
-  if (!write_stdout(output, write_error)) return CommandError{"Cannot write output: " + write_error};
+    std::string write_error;
+    if (!write_stdout(output, write_error)) return CommandError{"Cannot write output: " + write_error};
+  }
 
   // Side messages: under `github` every line goes through print_command_error so that no log
   // line reads as a workflow command; otherwise warnings and notices get the "tovik: " prefix.

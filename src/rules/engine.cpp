@@ -9,6 +9,7 @@
 #include "config/kind.hpp"
 #include "paths/paths.hpp"
 #include "rules/kind_rules.hpp"
+#include "support/stage_times.hpp"
 
 namespace tovik::rules {
 
@@ -164,7 +165,11 @@ RunOutput run_rules(const RunInput& input, const Runners& runners) {
   bool any_cross_file = std::any_of(input.files.begin(), input.files.end(), [](const RunFile& f) {
     return std::any_of(f.enabled.begin(), f.enabled.end(), is_cross_file);
   });
-  if (any_cross_file) cross = runners.cross_file(input);
+  if (any_cross_file) {
+    stage_times::Scope timed(stage_times::Stage::cross_file);
+    cross = runners.cross_file(input);
+  }
+  stage_times::Scope timed(stage_times::Stage::file_rules);
 
   std::map<std::string, std::vector<Diagnostic>, std::less<>> cross_by_file;
   for (auto& d : cross.diagnostics) cross_by_file[d.filename].push_back(std::move(d));

@@ -15,6 +15,7 @@
 #include "index/resolve.hpp"
 #include "paths/paths.hpp"
 #include "rules/cross_file/dup_units.hpp"
+#include "rules/cross_file/summary.hpp"
 
 namespace tovik::rules::cross_file {
 
@@ -69,19 +70,6 @@ const config::DupSettings& settings_of(const RunFile& file) {
   return file.config != nullptr ? file.config->settings.lint.dup : defaults;
 }
 
-int rank_of(const RunFile& file) {
-  return ownership_rank(kind_of(file), declares_canonical(*file.document));
-}
-
-// Decision records and change records describe their own day. Two of them written from one
-// template share its wording, but neither owns the other's text, so they never tie as owners
-// unless they claim ownership with `canonical: true`.
-bool is_dated_record(const RunFile& file) {
-  std::optional<config::DocumentKind> kind = kind_of(file);
-  return (kind == config::DocumentKind::adr || kind == config::DocumentKind::changelog) &&
-         !declares_canonical(*file.document);
-}
-
 // Line tables of the documents that receive or are named by a finding, built on first use.
 class Positions {
  public:
@@ -112,21 +100,21 @@ class Positions {
 // Turns one match graph into diagnostics: `code` where a unit has a higher-ranked direct match,
 // otherwise OWN002 where it has a same-ranked one; nothing for generated documents or codes the
 // unit's file does not enable.
-void report_matches(const RunInput& input, const MatchGraph& graph, const std::vector<LocatedUnit>& units,
-                    std::string_view code, Positions& positions, CrossFileOutput& out) {
+void report_matches(const RunInput& input, const std::vector<DuplicationSummary>& summaries,
+                    const MatchGraph& graph, const std::vector<LocatedUnit>& units, std::string_view code,
+                    Positions& positions, CrossFileOutput& out) {
   for (std::uint32_t u = 0; u < graph.size(); ++u) {
     if (graph[u].empty()) continue;
     const RunFile& file = input.files[units[u].file];
     if (is_generated(file)) continue;
-    int rank = rank_of(file);
-    const bool record = is_dated_record(file);
+    const int rank = summaries[units[u].file].rank;
+    const bool record = summaries[units[u].file].dated_record;
     std::vector<std::uint32_t> higher;
     std::vector<std::uint32_t> same;
     for (std::uint32_t v : graph[u]) {
-      const RunFile& other_file = input.files[units[v].file];
-      int other = rank_of(other_file);
-      if (other > rank) higher.push_back(v);
-      if (other == rank && !(record && is_dated_record(other_file))) same.push_back(v);
+      const DuplicationSummary& other = summaries[units[v].file];
+      if (other.rank > rank) higher.push_back(v);
+      if (other.rank == rank && !(record && other.dated_record)) same.push_back(v);
     }
     std::string_view reported = !higher.empty() ? code : kTie;
     const std::vector<std::uint32_t>& related = !higher.empty() ? higher : same;
@@ -187,7 +175,8 @@ void add_set_unit(SetGraphInput& graph, SetUnit unit, LocatedUnit where) {
 }
 
 // DUP001 (every identifier of a block) and OWN001 (only its keys).
-void definition_units(const RunInput& input, SetGraphInput& definitions, SetGraphInput& plan_keys) {
+void definition_units(const RunInput& input, const std::vector<DuplicationSummary>& summaries,
+                      SetGraphInput& definitions, SetGraphInput& plan_keys) {
   Interner tokens;
   Partitions partitions;
   for (std::uint32_t f = 0; f < input.files.size(); ++f) {
@@ -199,7 +188,7 @@ void definition_units(const RunInput& input, SetGraphInput& definitions, SetGrap
     base.plan = kind_of(file) == config::DocumentKind::plan;
     base.min_shared = settings.min_identifiers;
     base.min_jaccard = settings.min_jaccard;
-    for (const DefinitionBlock& block : definition_blocks(*file.document)) {
+    for (const DefinitionBlock& block : summaries[f].definitions) {
       SetUnit all = base;
       all.tokens = tokens.ids(block.identifiers);
       add_set_unit(definitions, std::move(all), {f, block.span});
@@ -210,29 +199,96 @@ void definition_units(const RunInput& input, SetGraphInput& definitions, SetGrap
   }
 }
 
-// DUP003: paragraphs with enough letters and at least eight distinct shingles.
-SetGraphInput paragraph_units(const RunInput& input, std::vector<std::vector<ParagraphText>>& texts) {
-  SetGraphInput out;
-  Interner tokens;
-  Partitions partitions;
-  texts.resize(input.files.size());
-  for (std::uint32_t f = 0; f < input.files.size(); ++f) {
-    const RunFile& file = input.files[f];
-    const config::DupSettings& settings = settings_of(file);
-    texts[f] = standalone_paragraphs(*file.document, settings.min_paragraph_chars);
-    for (const ParagraphText& paragraph : texts[f]) {
-      SetUnit unit;
-      unit.tokens = tokens.ids(shingles(paragraph.normalized, settings.shingle_size));
-      if (unit.tokens.size() < 8) continue;
-      unit.document = f;
-      unit.partition = partitions.of(file, settings.shingle_size);
-      unit.min_shared = 0;
-      unit.min_jaccard = settings.min_paragraph_similarity;
-      add_set_unit(out, std::move(unit), {f, paragraph.span});
+// Shingle keys to dense ids: short shingles by their packed key in an open-addressing table,
+// long ones by their text.
+class ShingleIds {
+ public:
+  std::uint32_t short_id(std::uint64_t key) {
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = slot_of(key, mask);; i = (i + 1) & mask) {
+      if (slots_[i].key == key) return slots_[i].id;
+      if (slots_[i].key == 0) {
+        slots_[i] = {key, next_};
+        ++count_;
+        return next_++;
+      }
     }
   }
-  return out;
-}
+
+  std::uint32_t long_id(std::string_view text) {
+    auto [it, added] = long_.try_emplace(text, next_);
+    if (added) ++next_;
+    return it->second;
+  }
+
+  std::vector<std::uint32_t> ids(const ParagraphShingles& paragraph) {
+    std::vector<std::uint32_t> out;
+    out.reserve(paragraph.distinct());
+    for (std::uint64_t key : paragraph.short_keys) out.push_back(short_id(key));
+    for (std::size_t i = 0; i < paragraph.long_shingles.size(); ++i)
+      out.push_back(long_id(paragraph.long_shingle(i)));
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+ private:
+  struct Slot {
+    std::uint64_t key = 0;  // no packed key is zero: its low byte is the shingle's length
+    std::uint32_t id = 0;
+  };
+
+  static std::size_t slot_of(std::uint64_t key, std::size_t mask) {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+  }
+
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(std::max<std::size_t>(1024, old.size() * 2), Slot{});
+    std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.key == 0) continue;
+      std::size_t i = slot_of(slot.key, mask);
+      while (slots_[i].key != 0) i = (i + 1) & mask;
+      slots_[i] = slot;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t count_ = 0;
+  std::uint32_t next_ = 0;
+  std::unordered_map<std::string_view, std::uint32_t> long_;
+};
+
+// DUP003: paragraphs with enough letters and at least eight distinct shingles.
+// Added one document after another, so that a caller can let go of each document's shingle keys
+// as soon as they are numbered.
+class ParagraphUnits {
+ public:
+  void add(const RunInput& input, std::uint32_t f, const DuplicationSummary& summary) {
+    const RunFile& file = input.files[f];
+    const config::DupSettings& settings = settings_of(file);
+    for (const ParagraphShingles& paragraph : summary.paragraphs) {
+      SetUnit unit;
+      unit.tokens = tokens_.ids(paragraph);
+      unit.document = f;
+      unit.partition = partitions_.of(file, settings.shingle_size);
+      unit.min_shared = 0;
+      unit.min_jaccard = settings.min_paragraph_similarity;
+      add_set_unit(units_, std::move(unit), {f, paragraph.span});
+    }
+  }
+  // The units; the numbering table goes with them.
+  SetGraphInput take() {
+    tokens_ = ShingleIds();
+    return std::move(units_);
+  }
+
+ private:
+  SetGraphInput units_;
+  ShingleIds tokens_;
+  Partitions partitions_;
+};
 
 std::uint64_t contained(const std::vector<std::string_view>& source,
                         const std::vector<std::string_view>& target) {
@@ -246,21 +302,21 @@ std::uint64_t contained(const std::vector<std::string_view>& source,
 // The units of one document in the DUP002 graph: its sections, then its whole-document unit.
 struct DocumentUnits {
   std::uint32_t first = 0;
-  std::vector<SectionUnit> sections;
-  std::vector<std::string_view> all;
+  const std::vector<SummarySection>* sections = nullptr;
+  const std::vector<std::string_view>* all = nullptr;
 };
 
 // DUP002: sections whose trailing link leads to a unit holding most of their identifiers, with
 // each match in both directions. Undecidable links leave DUP002 and OWN002 open for the source.
-void restatements(const RunInput& input, MatchGraph& graph, std::vector<LocatedUnit>& located,
-                  CrossFileOutput& out) {
+void restatements(const RunInput& input, const std::vector<DuplicationSummary>& summaries, MatchGraph& graph,
+                  std::vector<LocatedUnit>& located, CrossFileOutput& out) {
   std::vector<DocumentUnits> docs(input.files.size());
   for (std::uint32_t f = 0; f < input.files.size(); ++f) {
     const md::Document& doc = *input.files[f].document;
     docs[f].first = static_cast<std::uint32_t>(located.size());
-    docs[f].sections = section_units(doc);
-    docs[f].all = document_identifiers(doc);
-    for (const SectionUnit& section : docs[f].sections) located.push_back({f, section.span});
+    docs[f].sections = &summaries[f].sections;
+    docs[f].all = &summaries[f].identifiers;
+    for (const SummarySection& section : summaries[f].sections) located.push_back({f, section.unit.span});
     located.push_back({f, {0, doc.source.size()}});
   }
   graph.assign(located.size(), {});
@@ -289,13 +345,12 @@ void restatements(const RunInput& input, MatchGraph& graph, std::vector<LocatedU
     const config::DupSettings& settings = settings_of(file);
     const index::IndexedDocument* indexed = index::find_document(workspace, relative[f]);
     const index::Site* site = indexed != nullptr && indexed->site ? &*indexed->site : nullptr;
-    for (std::uint32_t s = 0; s < docs[f].sections.size(); ++s) {
-      const SectionUnit& source = docs[f].sections[s];
+    for (std::uint32_t s = 0; s < docs[f].sections->size(); ++s) {
+      const SectionUnit& source = (*docs[f].sections)[s].unit;
       if (source.identifiers.size() < settings.min_identifiers) continue;
-      std::optional<std::uint32_t> link = trailing_link(doc, source.span);
+      const std::optional<std::string_view>& link = (*docs[f].sections)[s].trailing_destination;
       if (!link) continue;
-      index::LinkResolution resolution =
-          index::resolve_link(workspace, relative[f], site, doc.links[*link].destination);
+      index::LinkResolution resolution = index::resolve_link(workspace, relative[f], site, *link);
       using index::LinkStatus;
       if (resolution.status == LinkStatus::templated || resolution.status == LinkStatus::outside_workspace ||
           resolution.status == LinkStatus::anchor_unknown || resolution.status == LinkStatus::unreadable) {
@@ -312,24 +367,25 @@ void restatements(const RunInput& input, MatchGraph& graph, std::vector<LocatedU
         continue;
       }
       // The target unit: the shortest section holding the anchor's element, else the whole document.
-      std::uint32_t target_unit = docs[t].first + static_cast<std::uint32_t>(docs[t].sections.size());
-      const std::vector<std::string_view>* target_ids = &docs[t].all;
+      const std::vector<SummarySection>& target_sections = *docs[t].sections;
+      std::uint32_t target_unit = docs[t].first + static_cast<std::uint32_t>(target_sections.size());
+      const std::vector<std::string_view>* target_ids = docs[t].all;
       const index::IndexedDocument* target_indexed = index::find_document(workspace, relative[t]);
       if (resolution.status == LinkStatus::anchor_found && target_indexed != nullptr) {
         const index::AnchorMap& anchors = index::anchors_of(*target_indexed);
         if (auto anchor = anchors.find(*resolution.anchor); anchor != anchors.end()) {
           std::optional<std::uint32_t> best;
-          for (std::uint32_t k = 0; k < docs[t].sections.size(); ++k) {
-            md::Span range = docs[t].sections[k].span;
+          for (std::uint32_t k = 0; k < target_sections.size(); ++k) {
+            md::Span range = target_sections[k].unit.span;
             if (anchor->second.start < range.start || anchor->second.end > range.end) continue;
             if (!best || range.end - range.start <
-                             docs[t].sections[*best].span.end - docs[t].sections[*best].span.start) {
+                             target_sections[*best].unit.span.end - target_sections[*best].unit.span.start) {
               best = k;
             }
           }
           if (best) {
             target_unit = docs[t].first + *best;
-            target_ids = &docs[t].sections[*best].identifiers;
+            target_ids = &target_sections[*best].unit.identifiers;
           }
         }
       }
@@ -377,29 +433,62 @@ void drop_repeated_ties(std::vector<diagnostics::Diagnostic>& diagnostics, std::
   diagnostics.resize(kept);
 }
 
-}  // namespace
-
-void check_duplication(const RunInput& input, CrossFileOutput& out, SetMatcher matcher) {
-  if (!duplication_enabled(input)) return;
+// The five rules from the summaries, with the paragraph units numbered beforehand.
+void report_duplication(const RunInput& input, const std::vector<DuplicationSummary>& summaries,
+                        SetGraphInput paragraphs, CrossFileOutput& out, SetMatcher matcher) {
   Positions positions(input);
   std::size_t first = out.diagnostics.size();
 
   SetGraphInput definitions;
   SetGraphInput plan_keys;
-  definition_units(input, definitions, plan_keys);
-  report_matches(input, matcher(definitions.units, false), definitions.located, kDefinitions, positions, out);
-  report_matches(input, matcher(plan_keys.units, true), plan_keys.located, kPlanKeys, positions, out);
+  definition_units(input, summaries, definitions, plan_keys);
+  report_matches(input, summaries, matcher(definitions.units, false), definitions.located, kDefinitions,
+                 positions, out);
+  report_matches(input, summaries, matcher(plan_keys.units, true), plan_keys.located, kPlanKeys, positions,
+                 out);
 
   MatchGraph restating;
   std::vector<LocatedUnit> sections;
-  restatements(input, restating, sections, out);
-  report_matches(input, restating, sections, kRestatement, positions, out);
+  restatements(input, summaries, restating, sections, out);
+  report_matches(input, summaries, restating, sections, kRestatement, positions, out);
 
-  std::vector<std::vector<ParagraphText>> texts;  // the shingles point into these
-  SetGraphInput paragraphs = paragraph_units(input, texts);
-  report_matches(input, matcher(paragraphs.units, false), paragraphs.located, kParagraphs, positions, out);
+  report_matches(input, summaries, matcher(paragraphs.units, false), paragraphs.located, kParagraphs,
+                 positions, out);
 
   drop_repeated_ties(out.diagnostics, first);
+}
+
+}  // namespace
+
+std::vector<DuplicationSummary> duplication_summaries(const RunInput& input) {
+  std::vector<DuplicationSummary> summaries;
+  if (!duplication_enabled(input)) return summaries;
+  summaries.reserve(input.files.size());
+  for (const RunFile& file : input.files) summaries.push_back(summarize_for_duplication(file));
+  return summaries;
+}
+
+void check_duplication(const RunInput& input, CrossFileOutput& out, SetMatcher matcher) {
+  if (!duplication_enabled(input)) return;
+  // The summaries live only for this run: each document's shingle keys go as soon as they are
+  // numbered, so that they are never all held at once.
+  std::vector<DuplicationSummary> summaries;
+  summaries.reserve(input.files.size());
+  ParagraphUnits paragraphs;
+  for (std::uint32_t f = 0; f < input.files.size(); ++f) {
+    summaries.push_back(summarize_for_duplication(input.files[f]));
+    paragraphs.add(input, f, summaries.back());
+    for (ParagraphShingles& paragraph : summaries.back().paragraphs) paragraph = {paragraph.span, {}, {}, {}};
+  }
+  report_duplication(input, summaries, paragraphs.take(), out, matcher);
+}
+
+void check_duplication(const RunInput& input, const std::vector<DuplicationSummary>& summaries,
+                       CrossFileOutput& out, SetMatcher matcher) {
+  if (!duplication_enabled(input) || summaries.size() != input.files.size()) return;
+  ParagraphUnits paragraphs;
+  for (std::uint32_t f = 0; f < input.files.size(); ++f) paragraphs.add(input, f, summaries[f]);
+  report_duplication(input, summaries, paragraphs.take(), out, matcher);
 }
 
 }  // namespace tovik::rules::cross_file

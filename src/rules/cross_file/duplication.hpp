@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "rules/cross_file/match_graph.hpp"
+#include "rules/cross_file/summary.hpp"
 #include "rules/runners.hpp"
 
 namespace tovik::rules::cross_file {
@@ -16,5 +17,16 @@ using SetMatcher = MatchGraph (*)(const std::vector<SetUnit>& units, bool plan_p
 // Adds the findings of the five rules, and the DUP002 and OWN002 codes that could not be decided
 // for a document whose trailing links do not resolve.
 void check_duplication(const RunInput& input, CrossFileOutput& out, SetMatcher matcher = match_sets);
+
+// The summary of every file of `input`, in its order (none when no file enables a duplication or
+// ownership code). Each depends on its own file only: after one document changes, replacing its
+// summary with `summarize_for_duplication` of the new file is enough.
+std::vector<DuplicationSummary> duplication_summaries(const RunInput& input);
+
+// The same findings from summaries kept by the caller, one per file of `input` in its order; the
+// documents they view must still be those of `input`. The comparison itself is the set join and
+// the link resolution of the sections, without rebuilding any summary.
+void check_duplication(const RunInput& input, const std::vector<DuplicationSummary>& summaries,
+                       CrossFileOutput& out, SetMatcher matcher = match_sets);
 
 }  // namespace tovik::rules::cross_file
