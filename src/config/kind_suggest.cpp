@@ -90,12 +90,34 @@ constexpr NameKind kFolderNames[] = {
     {"proposals", K::plan},
     {"rfcs", K::plan},
     {"rfc", K::plan},
+    {"events", K::plan},
+    {"planning", K::plan},
+    {"style-guide", K::reference},
     {"changelog", K::changelog},
     {"changelogs", K::changelog},
     {"release-notes", K::changelog},
     {"release_notes", K::changelog},
     {"releasenotes", K::changelog},
     {"blog", K::changelog},
+    {"changes", K::changelog},
+    {"releases", K::changelog},
+    // Dated records: meeting notes, elections, reports. None of the kinds is made for them; a
+    // change log, the dated record of what happened, is the nearest.
+    {"minutes", K::changelog},
+    {"meeting-notes", K::changelog},
+    {"meeting-notes-archive", K::changelog},
+    {"meeting_notes", K::changelog},
+    {"meetings", K::changelog},
+    {"session-notes", K::changelog},
+    {"unconference-notes", K::changelog},
+    {"elections", K::changelog},
+    {"retrospectives", K::changelog},
+    {"retros", K::changelog},
+    {"transparency-reports", K::changelog},
+    {"annual-reports", K::changelog},
+    {"handbooks", K::howto},
+    {"role-handbooks", K::howto},
+    {"agents", K::agents},
     {"prompts", K::agents},
     {"skills", K::agents},
     {".claude", K::agents},
@@ -119,6 +141,12 @@ constexpr NameKind kFileNames[] = {
     {"contributing", K::howto},
     {"security", K::howto},
     {"support", K::howto},
+    {"charter", K::reference},
+    {"style", K::reference},
+    {"styleguide", K::reference},
+    {"style-guide", K::reference},
+    {"style_guide", K::reference},
+    {"glossary", K::reference},
     {"roadmap", K::plan},
     {"todo", K::plan},
 };
@@ -156,7 +184,47 @@ constexpr NameKind kFileWords[] = {
     {"adr", K::adr},
     {"decision", K::adr},
     {"release-notes", K::changelog},
+    {"guidelines", K::howto},
+    {"handbook", K::howto},
+    {"checklist", K::howto},
+    {"onboarding", K::howto},
+    {"process", K::howto},
+    {"procedure", K::howto},
+    {"workflow", K::howto},
+    {"policy", K::reference},
+    {"conventions", K::reference},
+    {"terminology", K::reference},
+    {"minutes", K::changelog},
+    {"retro", K::changelog},
+    {"retrospective", K::changelog},
+    {"appendix", K::reference},
 };
+
+// Parts of a name that tell a dated record, compared inside the lowercase name.
+constexpr std::string_view kRecordNames[] = {
+    "annual-report",   "annual_report", "meeting-notes", "meeting_notes",       "meeting-minutes",
+    "meeting_minutes", "_minutes",      "-minutes",      "transparency-report", "election-results",
+};
+
+// A year from 1970 to 2099 at `text`'s start.
+bool year_at(std::string_view text) {
+  return text.size() >= 4 && is_digit(text[0]) && is_digit(text[1]) && is_digit(text[2]) &&
+         is_digit(text[3]) &&
+         ((text[0] == '1' && text[1] == '9' && text[2] >= '7') || (text[0] == '2' && text[1] == '0')) &&
+         (text.size() == 4 || !is_digit(text[4]));
+}
+
+// "ch03-01-...", "chapter_2", "chapter-10": a chapter of a book, numbered.
+bool chapter_name(std::string_view stem) {
+  if (stem.starts_with("chapter"))
+    stem.remove_prefix(7);
+  else if (stem.starts_with("ch"))
+    stem.remove_prefix(2);
+  else
+    return false;
+  if (!stem.empty() && (stem.front() == '-' || stem.front() == '_')) stem.remove_prefix(1);
+  return !stem.empty() && is_digit(stem.front());
+}
 
 std::optional<K> find_name(std::span<const NameKind> table, std::string_view name) {
   for (const NameKind& entry : table) {
@@ -409,7 +477,8 @@ void place_signals(std::string_view path, Scores& scores) {
     scores.add(*kind, *kind == K::readme || *kind == K::agents || *kind == K::changelog ? 6 : 4,
                "name " + quoted(name), true);
   } else if (stem == "index" || stem == "_index") {
-    scores.add(K::readme, 2, "name " + quoted(name), true);
+    // A site's index page is what a README is to a folder.
+    scores.add(K::readme, 3, "name " + quoted(name), true);
   } else {
     // Words of the name: "getting-started", "cli-reference", "0003-use-postgres".
     bool numbered = stem.size() > 4 && is_digit(stem[0]) && is_digit(stem[1]) && is_digit(stem[2]) &&
@@ -424,10 +493,24 @@ void place_signals(std::string_view path, Scores& scores) {
         word_kind = kind;
       start = end + 1;
     }
-    if (word_kind) scores.add(*word_kind, 2, "name " + quoted(name), true);
-    if (numbered && !(stem.size() >= 10 && stem[4] == '-' && is_digit(stem[5]))) {
-      // "0003-use-postgres.md" is numbered the way decision records are; dates are not.
+    bool record = std::any_of(std::begin(kRecordNames), std::end(kRecordNames),
+                              [&](std::string_view part) { return stem.find(part) != std::string::npos; });
+    if (record) {
+      scores.add(K::changelog, 3, "name of a dated record " + quoted(name), true);
+    } else if (chapter_name(stem)) {
+      // A numbered chapter teaches, as a book does; the content may still say otherwise.
+      scores.add(K::howto, 2, "chapter name " + quoted(name), true);
+    } else if (word_kind) {
+      scores.add(*word_kind, 2, "name " + quoted(name), true);
+    }
+    bool dated =
+        year_at(stem) || (stem.size() > 4 && year_at(std::string_view(stem).substr(stem.size() - 4)) &&
+                          !is_digit(stem[stem.size() - 5]));
+    if (numbered && !dated) {
+      // "0003-use-postgres.md" is numbered the way decision records are; years and dates are not.
       scores.add(K::adr, 1, "numbered name " + quoted(name), true);
+    } else if (dated && !record) {
+      scores.add(K::changelog, 1, "dated name " + quoted(name), true);
     }
   }
 
@@ -445,7 +528,7 @@ void place_signals(std::string_view path, Scores& scores) {
   }
 }
 
-void content_signals(const md::Document& doc, Scores& scores) {
+void content_signals(std::string_view doc_name, const md::Document& doc, Scores& scores) {
   std::string_view source = doc.source;
   std::size_t steps = 0, step_lists = 0, shell_blocks = 0, catalogue_tables = 0, tables = 0, code_items = 0,
               items = 0, tasks = 0;
@@ -573,21 +656,11 @@ void content_signals(const md::Document& doc, Scores& scores) {
   // A documentation site's home page is the README of its pages.
   if (doc.frontmatter && doc.frontmatter->errors.empty()) {
     std::string_view raw = doc.frontmatter->raw;
-    if (raw.starts_with("layout: home") || raw.find("\nlayout: home") != std::string_view::npos)
-      scores.add(K::readme, 3, "site home page layout", false);
-  }
-
-  // A page of prose without procedure, table or list of names still describes something: the
-  // weakest evidence there is for a reference page.
-  std::size_t paragraphs = 0;
-  for (const md::Block& block : doc.blocks) {
-    if (block.kind == md::BlockKind::paragraph && !block.parent) ++paragraphs;
-  }
-  if (paragraphs >= 3 && steps < 3 && shell_blocks == 0) {
-    scores.add(
-        K::reference, 1.0,
-        "descriptive prose: " + plural(paragraphs, "paragraph", "paragraphs") + ", no steps or commands",
-        false);
+    if (raw.starts_with("layout: home") || raw.find("\nlayout: home") != std::string_view::npos) {
+      // The layout of a site's front page; a page elsewhere that borrows it is no README.
+      std::string_view name = doc_name;
+      if (name == "index.md" || name == "README.md") scores.add(K::readme, 3, "site home page layout", false);
+    }
   }
 
   // Instructions to an assistant.
@@ -665,10 +738,64 @@ bool marked_generated(std::string_view source) {
          first.find("do not edit") != std::string_view::npos;
 }
 
+std::optional<DocumentKind> declared_kind_meaning(std::string_view declared) {
+  std::string key = lower(trim(declared));
+  std::replace(key.begin(), key.end(), ' ', '-');
+  if (auto kind = parse_kind(key); kind && *kind != K::generated) return kind;  // "Howto", " adr "
+  static constexpr NameKind kSynonyms[] = {
+      {"how-to", K::howto},
+      {"guide", K::howto},
+      {"tutorial", K::howto},
+      {"procedure", K::howto},
+      {"instructions", K::howto},
+      {"doc", K::reference},
+      {"docs", K::reference},
+      {"spec", K::reference},
+      {"specification", K::reference},
+      {"api", K::reference},
+      {"contract", K::reference},
+      {"catalog", K::reference},
+      {"catalogue", K::reference},
+      {"explanation", K::reference},
+      {"concept", K::reference},
+      {"overview", K::readme},
+      {"index", K::readme},
+      {"landing", K::readme},
+      {"playbook", K::runbook},
+      {"ops", K::runbook},
+      {"agent", K::agents},
+      {"prompt", K::agents},
+      {"decision", K::adr},
+      {"decision-record", K::adr},
+      {"rfc", K::plan},
+      {"proposal", K::plan},
+      {"roadmap", K::plan},
+      {"design", K::plan},
+      {"changes", K::changelog},
+      {"release-notes", K::changelog},
+      {"news", K::changelog},
+      {"history", K::changelog},
+  };
+  if (auto kind = find_name(kSynonyms, key)) return kind;
+  if (auto kind = find_name(kFolderNames, key)) return kind;
+  if (auto kind = find_name(kFileNames, key)) return kind;
+  if (auto kind = find_name(kFileWords, key)) return kind;
+  // A plural or a noun phrase of a known word: "guides", "api-reference".
+  if (key.size() > 1 && key.back() == 's') return declared_kind_meaning(key.substr(0, key.size() - 1));
+  return std::nullopt;
+}
+
 std::optional<SuggestedKind> suggest_kind(std::string_view path, const md::Document& document) {
   Scores scores;
+  // A declared kind that is not one of the names still says what the author meant.
+  if (document.frontmatter && document.frontmatter->errors.empty() && document.frontmatter->kind &&
+      !parse_kind(*document.frontmatter->kind)) {
+    if (auto meant = declared_kind_meaning(*document.frontmatter->kind))
+      scores.add(*meant, 5, "declared kind " + quoted(*document.frontmatter->kind), false);
+  }
   place_signals(path, scores);
-  content_signals(document, scores);
+  std::string_view name = path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1);
+  content_signals(name, document, scores);
   return scores.decide();
 }
 
