@@ -463,7 +463,10 @@ void generated_kinds(const std::vector<Doc>& docs, std::vector<KindSuggestion>& 
   };
 
   std::set<std::string> chosen;
+  std::vector<config::Glob> chosen_globs;
   for (const Doc* doc : generated) {
+    // A file that a pattern chosen for another file already covers needs no entry of its own.
+    if (config::any_matches(chosen_globs, doc->rel)) continue;
     std::vector<std::string> parts = components(doc->rel);
     std::vector<std::string> candidates;
     for (std::size_t i = 1; i < parts.size(); ++i)
@@ -493,8 +496,37 @@ void generated_kinds(const std::vector<Doc>& docs, std::vector<KindSuggestion>& 
         break;
       }
     }
-    chosen.insert(best);
+    if (chosen.insert(best).second) {
+      if (auto glob = glob_of(best)) chosen_globs.push_back(std::move(*glob));
+    }
   }
+  // A pattern whose generated files another chosen pattern all reaches adds nothing:
+  // "crates/uv-*/README.md" beside "crates/*/README.md".
+  auto generated_of = [&](const std::string& pattern) {
+    std::vector<const Doc*> out;
+    if (auto glob = glob_of(pattern)) {
+      for (const Doc* doc : generated) {
+        if (glob->matches(doc->rel)) out.push_back(doc);
+      }
+    }
+    return out;
+  };
+  std::map<std::string, std::vector<const Doc*>> reached;
+  for (const std::string& glob : chosen) reached[glob] = generated_of(glob);
+  std::set<std::string> dropped;
+  for (const auto& [glob, docs_reached] : reached) {
+    for (const auto& [other, other_reached] : reached) {
+      if (other == glob || dropped.count(other) || other_reached.size() < docs_reached.size()) continue;
+      bool covered = std::all_of(docs_reached.begin(), docs_reached.end(), [&](const Doc* doc) {
+        return std::find(other_reached.begin(), other_reached.end(), doc) != other_reached.end();
+      });
+      if (covered) {
+        dropped.insert(glob);
+        break;
+      }
+    }
+  }
+  for (const std::string& glob : dropped) chosen.erase(glob);
   std::vector<std::string> globs(chosen.begin(), chosen.end());
   std::sort(globs.begin(), globs.end(),
             [](const std::string& a, const std::string& b) { return paths::path_less(a, b); });
