@@ -593,7 +593,7 @@ void content_signals(std::string_view doc_name, const md::Document& doc, Scores&
   }
 
   // Headings: sections that belong to one kind, version headings, code-named headings, the title.
-  std::array<std::vector<std::string>, kKindCount> sections;
+  std::array<std::vector<std::string>, kKindCount> sections, section_keys;
   std::size_t versions = 0, code_headings = 0, headings = 0, questions = 0;
   bool title_seen = false;
   for (const md::Section& section : doc.sections) {
@@ -622,9 +622,13 @@ void content_signals(std::string_view doc_name, const md::Document& doc, Scores&
     }
     for (const HeadingKind& entry : kSectionHeadings) {
       if (entry.heading == key) {
+        // A heading repeated under each part ("Goals" for every repository type) counts once.
         auto& list = sections[static_cast<std::size_t>(entry.kind)];
-        if (list.size() < 4 && std::find(list.begin(), list.end(), key) == list.end())
+        auto& keys = section_keys[static_cast<std::size_t>(entry.kind)];
+        if (list.size() < 4 && std::find(keys.begin(), keys.end(), key) == keys.end()) {
+          keys.push_back(key);
           list.push_back(std::string(trim(*section.heading)));
+        }
         break;
       }
     }

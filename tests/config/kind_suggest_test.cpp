@@ -144,6 +144,11 @@ TEST(KindSuggest, WeakSignalsDoNotReachHighConfidence) {
   auto home = suggest("docs/index.md", "---\nlayout: home\n---\n");
   ASSERT_TRUE(home);
   EXPECT_EQ(home->kind, DocumentKind::readme);
+  // One section name repeated under each part is one section, not a pattern.
+  auto repeated = suggest(
+      "a.md", "# Repos\n\n## A\n\n### Goals\n\nX.\n\n## B\n\n### Goals\n\nY.\n\n## C\n\n### Goals\n\nZ.\n");
+  ASSERT_TRUE(repeated);
+  EXPECT_EQ(repeated->confidence, Confidence::low);
   auto folder = suggest("events/logistics.md", "# Logistics\n");
   ASSERT_TRUE(folder);
   EXPECT_NE(folder->confidence, Confidence::high);
