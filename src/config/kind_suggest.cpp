@@ -387,6 +387,42 @@ std::string_view item_text(std::string_view item) {
   return item;
 }
 
+// Verbs that open the steps of a procedure.
+constexpr std::string_view kStepVerbs[] = {
+    "add",        "apply",    "ask",      "assign",    "build",   "call",      "cd",      "change",
+    "check",      "choose",   "clean",    "click",     "clone",   "commit",    "compile", "configure",
+    "confirm",    "connect",  "copy",     "create",    "define",  "delete",    "deploy",  "disable",
+    "download",   "edit",     "enable",   "enter",     "ensure",  "execute",   "export",  "fill",
+    "find",       "follow",   "fork",     "generate",  "get",     "go",        "import",  "include",
+    "initialize", "insert",   "install",  "invoke",    "join",    "launch",    "list",    "log",
+    "login",      "make",     "merge",    "mkdir",     "modify",  "mount",     "move",    "navigate",
+    "note",       "open",     "paste",    "pick",      "place",   "post",      "press",   "provide",
+    "publish",    "pull",     "push",     "put",       "read",    "rebase",    "reach",   "register",
+    "reload",     "remove",   "rename",   "replace",   "request", "restart",   "restore", "return",
+    "review",     "run",      "save",     "schedule",  "search",  "select",    "send",    "set",
+    "share",      "sign",     "specify",  "start",     "stop",    "submit",    "switch",  "tag",
+    "test",       "try",      "type",     "uninstall", "unpack",  "update",    "upgrade", "upload",
+    "use",        "verify",   "visit",    "wait",      "write",   "then",      "next",    "finally",
+    "first",      "now",      "if",       "once",      "when",    "implement", "declare", "identify",
+    "determine",  "document", "decide",   "announce",  "prepare", "draft",     "contact", "coordinate",
+    "notify",     "approve",  "label",    "close",     "comment", "file",      "collect", "gather",
+    "keep",       "avoid",    "consider", "do",        "don",     "see",       "look",    "watch",
+    "remember",   "append",   "wire",     "plug",      "attach",  "bump",      "rerun",   "retry",
+};
+
+// Whether a list item opens with a verb of a procedure ("Run `make`", "**Open** the file",
+// "Then restart it").
+bool imperative_item(std::string_view item) {
+  while (!item.empty() && (item.front() == '*' || item.front() == '_' || item.front() == '[' ||
+                           item.front() == '`' || item.front() == ' '))
+    item.remove_prefix(1);
+  std::size_t end = 0;
+  while (end < item.size() && std::isalpha(static_cast<unsigned char>(item[end]))) ++end;
+  if (end == 0) return false;
+  std::string word = lower(item.substr(0, end));
+  return std::find(std::begin(kStepVerbs), std::end(kStepVerbs), word) != std::end(kStepVerbs);
+}
+
 // Column names of an option, flag or field table.
 bool catalogue_table(std::string_view header) {
   static constexpr std::string_view kColumns[] = {"option",   "flag",     "field",  "parameter", "argument",
@@ -493,6 +529,10 @@ void place_signals(std::string_view path, Scores& scores) {
         word_kind = kind;
       start = end + 1;
     }
+    bool style_guide = stem.find("style-guide") != std::string::npos ||
+                       stem.find("style_guide") != std::string::npos ||
+                       stem.find("styleguide") != std::string::npos;
+    if (style_guide) word_kind = K::reference;  // rules of writing, not a procedure
     bool record = std::any_of(std::begin(kRecordNames), std::end(kRecordNames),
                               [&](std::string_view part) { return stem.find(part) != std::string::npos; });
     if (record) {
@@ -536,9 +576,18 @@ void content_signals(std::string_view doc_name, const md::Document& doc, Scores&
     std::string_view text = source.substr(block.span.start, block.span.end - block.span.start);
     switch (block.kind) {
       case md::BlockKind::list:
+        // A numbered list is a procedure when its items tell the reader what to do; numbered
+        // goals, questions or definitions are not steps.
         if (block.ordered == true && block.children.size() >= 2) {
-          steps += block.children.size();
-          ++step_lists;
+          std::size_t imperative = 0;
+          for (std::size_t child : block.children) {
+            const md::Span& span = doc.blocks[child].span;
+            if (imperative_item(item_text(source.substr(span.start, span.end - span.start)))) ++imperative;
+          }
+          if (imperative * 2 >= block.children.size()) {
+            steps += block.children.size();
+            ++step_lists;
+          }
         }
         break;
       case md::BlockKind::list_item: {

@@ -28,7 +28,11 @@ std::optional<SuggestedKind> suggest(const std::string& path, const std::string&
 TEST(KindSuggest, EachSignalSuggestsItsKind) {
   const std::string runbook = "## Symptoms\n\nA.\n\n## Mitigation\n\nB.\n\n## Recovery\n\nC.\n";
   const std::vector<Case> cases = {
-      {"numbered steps", "a.md", "# Set it\n\n1. One.\n2. Two.\n3. Three.\n4. Four.\n", DocumentKind::howto},
+      {"numbered steps", "a.md",
+       "# Set it\n\n1. Clone it.\n2. **Run** `make`.\n3. Then install it.\n4. Open it.\n",
+       DocumentKind::howto},
+      {"numbered criteria are no steps", "a.md",
+       "# Aims\n\n1. **Speed.** A.\n2. Size. B.\n3. Why? C.\n4. Scale.\n", std::nullopt},
       {"shell commands", "a.md", "# X\n\n```sh\nmake\n```\n\n```console\n$ make\n```\n\n```bash\nls\n```\n",
        DocumentKind::howto},
       {"option table", "a.md", "# X\n\n| Option | Default |\n|---|---|\n| a | b |\n",
