@@ -517,8 +517,11 @@ void place_signals(std::string_view path, Scores& scores) {
     scores.add(K::readme, 3, "name " + quoted(name), true);
   } else {
     // Words of the name: "getting-started", "cli-reference", "0003-use-postgres".
-    bool numbered = stem.size() > 4 && is_digit(stem[0]) && is_digit(stem[1]) && is_digit(stem[2]) &&
-                    is_digit(stem[3]) && (stem[4] == '-' || stem[4] == '_');
+    // "0003-use-postgres", "002-allowlist": three or four digits, then a dash or an underscore.
+    std::size_t digits = 0;
+    while (digits < stem.size() && is_digit(stem[digits])) ++digits;
+    bool numbered = (digits == 3 || digits == 4) && stem.size() > digits + 1 &&
+                    (stem[digits] == '-' || stem[digits] == '_');
     std::optional<K> word_kind;
     if (auto kind = find_name(kFileWords, stem)) word_kind = kind;
     std::size_t start = 0;
@@ -533,6 +536,9 @@ void place_signals(std::string_view path, Scores& scores) {
                        stem.find("style_guide") != std::string::npos ||
                        stem.find("styleguide") != std::string::npos;
     if (style_guide) word_kind = K::reference;  // rules of writing, not a procedure
+    if (stem.find("position-statement") != std::string::npos ||
+        stem.find("position_statement") != std::string::npos)
+      word_kind = K::adr;  // the position a group decided to take
     bool record = std::any_of(std::begin(kRecordNames), std::end(kRecordNames),
                               [&](std::string_view part) { return stem.find(part) != std::string::npos; });
     if (record) {

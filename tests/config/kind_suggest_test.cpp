@@ -121,6 +121,9 @@ TEST(KindSuggest, RecordsBooksAndTemplatesOfRealRepositories) {
       {"charter", "sig-x/charter.md", "# Charter\n\n## Goals\n\nA.\n", DocumentKind::reference},
       {"style guide", "STYLE.md", "# Style\n\n1. a\n2. b\n3. c\n", DocumentKind::reference},
       {"agents folder", "agents/review.md", "# Review\n", DocumentKind::agents},
+      {"position statement", "sig-x/api-position-statement.md", "# Position\n", DocumentKind::adr},
+      {"three-digit record number", "naming/002-allowlist.md", "# Allowlist\n\n## Context\n\nA.\n",
+       DocumentKind::adr},
       {"prose alone", "notes/bio.md", "# Me\n\nOne.\n\nTwo.\n\nThree.\n\nFour.\n", std::nullopt},
   };
   for (const Case& c : cases) {
