@@ -400,8 +400,15 @@ void folder_kinds(const std::vector<Doc>& docs, std::vector<KindSuggestion>& kin
     std::string glob = glob_literal(dir) + "/**";
     if (has_glob(kinds, glob)) continue;
     DocumentKind kind = folder.kind;
-    std::string reason = "Documentation folder named " + paths::file_name(dir) + ": " +
-                         count_text(folder.documents, "document", "documents");
+    // Minutes, elections and reports are kept as records, not as documentation; no kind is made for
+    // them, and a change log is the nearest.
+    std::string name = lower(paths::file_name(dir));
+    bool records = kind == DocumentKind::changelog && name != "changelog" && name != "changelogs" &&
+                   name != "changes" && name != "releases" && name != "blog" &&
+                   name.find("release") == std::string::npos;
+    std::string reason = std::string(records ? "Dated records, nearest to a change log, in a folder named "
+                                             : "Documentation folder named ") +
+                         paths::file_name(dir) + ": " + count_text(folder.documents, "document", "documents");
     if (plan_or_decision_folder(paths::file_name(dir))) {
       kind = folder.decisions > folder.plans ? DocumentKind::adr : DocumentKind::plan;
       reason += kind == DocumentKind::adr ? ", most of them decision records" : "";
