@@ -521,14 +521,18 @@ void generated_kinds(const std::vector<Doc>& docs, std::vector<KindSuggestion>& 
   std::map<std::string, std::vector<const Doc*>> reached;
   for (const std::string& glob : chosen) reached[glob] = generated_of(glob);
   std::set<std::string> dropped;
-  for (const auto& [glob, docs_reached] : reached) {
-    for (const auto& [other, other_reached] : reached) {
-      if (other == glob || dropped.count(other) || other_reached.size() < docs_reached.size()) continue;
-      bool covered = std::all_of(docs_reached.begin(), docs_reached.end(), [&](const Doc* doc) {
+  for (const auto& entry : reached) {
+    const std::vector<const Doc*>& docs_reached = entry.second;
+    for (const auto& candidate : reached) {
+      const std::vector<const Doc*>& other_reached = candidate.second;
+      if (candidate.first == entry.first || dropped.count(candidate.first) ||
+          other_reached.size() < docs_reached.size())
+        continue;
+      bool covered = std::all_of(docs_reached.begin(), docs_reached.end(), [&other_reached](const Doc* doc) {
         return std::find(other_reached.begin(), other_reached.end(), doc) != other_reached.end();
       });
       if (covered) {
-        dropped.insert(glob);
+        dropped.insert(entry.first);
         break;
       }
     }
