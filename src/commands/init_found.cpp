@@ -160,6 +160,56 @@ void licence_exclusions(const std::vector<Doc>& docs, std::vector<ReasonedExclus
     out.push_back({path, "A licence text is adopted, not written here."});
 }
 
+// Templates to copy from rather than documentation: issue and pull request templates of nested
+// projects (the root's are excluded by the fixed entries), the codes of conduct they adopt, and
+// files named as templates ("nomination-template.md", "000-template.md", "biotemplate.md").
+bool template_name(std::string_view name) {
+  std::string key = lower(name);
+  if (!key.ends_with(".md")) return false;
+  key.resize(key.size() - 3);
+  return key == "template" || key.ends_with("-template") || key.ends_with("_template") ||
+         key.ends_with("template") || key.starts_with("template-") || key.starts_with("template_") ||
+         key == "pull_request_template" || key == "code_of_conduct";
+}
+
+void template_exclusions(const std::vector<Doc>& docs, std::vector<ReasonedExclusion>& out) {
+  std::map<std::string, std::size_t> folders;  // template folders of nested .github folders
+  std::vector<const Doc*> files;
+  for (const Doc& doc : docs) {
+    if (doc.frontmatter_decides) continue;
+    std::vector<std::string> parts = components(doc.rel);
+    bool in_folder = false;
+    for (std::size_t i = 1; i + 1 < parts.size(); ++i) {
+      std::string key = lower(parts[i]);
+      if (parts[i - 1] == ".github" &&
+          (key == "issue_template" || key == "pull_request_template" || key == "discussion_template")) {
+        ++folders[join_first(parts, i + 1)];
+        in_folder = true;
+        break;
+      }
+    }
+    if (!in_folder && template_name(doc.name)) files.push_back(&doc);
+  }
+  for (const auto& [dir, count] : folders) {
+    out.push_back({glob_literal(dir) + "/**",
+                   "Issue and pull request templates: " + count_text(count, "file.", "files.")});
+  }
+  // Many files named as templates become one pattern, as for test folders.
+  std::size_t named = static_cast<std::size_t>(std::count_if(
+      files.begin(), files.end(), [](const Doc* doc) { return doc->name.ends_with("template.md"); }));
+  if (named > 3) {
+    out.push_back({"**/*template.md", "Templates to copy from, not documentation: " +
+                                          count_text(named, "file", "files") + " named as templates."});
+    std::erase_if(files, [](const Doc* doc) { return doc->name.ends_with("template.md"); });
+  }
+  for (const Doc* doc : files) {
+    std::string key = lower(doc->name);
+    out.push_back({glob_literal(doc->rel), key == "code_of_conduct.md"
+                                               ? std::string("An adopted code of conduct, as at the root.")
+                                               : std::string("A template to copy from, not documentation.")});
+  }
+}
+
 // Folders that hold copies or stubs of the documentation rather than the documentation itself:
 // Docusaurus versions, archives, earlier editions of a book, redirect pages.
 bool archive_folder(std::string_view name) {
@@ -240,6 +290,74 @@ void name_kinds(const std::vector<Doc>& docs, std::vector<KindSuggestion>& kinds
   }
 }
 
+// The kind each document has from the entries in `kinds` (the last matching one wins).
+class MappedKinds {
+ public:
+  explicit MappedKinds(const std::vector<KindSuggestion>& kinds) {
+    for (const KindSuggestion& kind : kinds) {
+      if (auto glob = glob_of(kind.glob)) globs_.emplace_back(std::move(*glob), kind.kind);
+    }
+  }
+  std::optional<std::string> operator()(const Doc& doc) const {
+    std::optional<std::string> kind;
+    for (const auto& [glob, mapped] : globs_) {
+      if (glob.matches(doc.rel)) kind = mapped;
+    }
+    return kind;
+  }
+
+ private:
+  std::vector<std::pair<config::Glob, std::string>> globs_;
+};
+
+// Families of file names that tell a kind wherever they lie: the charters of many groups, the
+// contribution guides of nested projects, yearly reports, a book's numbered chapters and its
+// appendices. A family is suggested when it reaches documents that the entries before it leave
+// without that kind: two or more, or one for the exact names that the fixed entries map at the
+// root only.
+void family_kinds(const std::vector<Doc>& docs, std::vector<KindSuggestion>& kinds) {
+  struct Family {
+    std::string_view pattern;  // a file name glob
+    DocumentKind kind;
+    std::size_t at_least;
+    std::string_view why;
+  };
+  static constexpr Family kFamilies[] = {
+      {"CONTRIBUTING.md", DocumentKind::howto, 1, "Contribution guides of nested projects"},
+      {"SECURITY.md", DocumentKind::howto, 1, "Security policies of nested projects, with how to report"},
+      {"charter.md", DocumentKind::reference, 2, "Charters state each group's scope and rules"},
+      {"CHARTER.md", DocumentKind::reference, 2, "Charters state each group's scope and rules"},
+      {"annual-report-*.md", DocumentKind::changelog, 2, "Annual reports are dated records"},
+      {"ch[0-9]*.md", DocumentKind::howto, 3, "Numbered chapters of a book, which teach"},
+      {"chapter[0-9_-]*.md", DocumentKind::howto, 3, "Numbered chapters of a book, which teach"},
+      {"appendix*.md", DocumentKind::reference, 2, "Appendices of a book are reference pages"},
+  };
+  for (const Family& family : kFamilies) {
+    auto name_glob = glob_of(std::string(family.pattern));
+    if (!name_glob) continue;
+    MappedKinds mapped(kinds);
+    std::string kind(config::kind_name(family.kind));
+    // Folder of each match -> its matches; and whether any match still lacks the family's kind.
+    std::map<std::string, std::size_t> folders;
+    std::size_t unmapped = 0;
+    for (const Doc& doc : docs) {
+      if (doc.frontmatter_decides || doc.generated || !name_glob->matches(doc.name)) continue;
+      ++folders[paths::parent(doc.rel)];
+      if (mapped(doc) != kind) ++unmapped;
+    }
+    if (unmapped < family.at_least) continue;
+    std::size_t total = 0;
+    for (const auto& [dir, count] : folders) total += count;
+    std::string glob = folders.size() == 1 && !folders.begin()->first.empty()
+                           ? glob_literal(folders.begin()->first) + "/" + std::string(family.pattern)
+                           : "**/" + std::string(family.pattern);
+    if (has_glob(kinds, glob)) continue;
+    kinds.push_back({glob, kind,
+                     std::string(family.why) + ": " + count_text(total, "file", "files") +
+                         (folders.size() > 1 ? " in " + std::to_string(folders.size()) + " folders" : "")});
+  }
+}
+
 bool plan_or_decision_folder(std::string_view name) {
   std::string key = lower(name);
   return key == "plans" || key == "plan" || key == "roadmap" || key == "proposals" || key == "rfcs" ||
@@ -282,8 +400,15 @@ void folder_kinds(const std::vector<Doc>& docs, std::vector<KindSuggestion>& kin
     std::string glob = glob_literal(dir) + "/**";
     if (has_glob(kinds, glob)) continue;
     DocumentKind kind = folder.kind;
-    std::string reason = "Documentation folder named " + paths::file_name(dir) + ": " +
-                         count_text(folder.documents, "document", "documents");
+    // Minutes, elections and reports are kept as records, not as documentation; no kind is made for
+    // them, and a change log is the nearest.
+    std::string name = lower(paths::file_name(dir));
+    bool records = kind == DocumentKind::changelog && name != "changelog" && name != "changelogs" &&
+                   name != "changes" && name != "releases" && name != "blog" &&
+                   name.find("release") == std::string::npos;
+    std::string reason = std::string(records ? "Dated records, nearest to a change log, in a folder named "
+                                             : "Documentation folder named ") +
+                         paths::file_name(dir) + ": " + count_text(folder.documents, "document", "documents");
     if (plan_or_decision_folder(paths::file_name(dir))) {
       kind = folder.decisions > folder.plans ? DocumentKind::adr : DocumentKind::plan;
       reason += kind == DocumentKind::adr ? ", most of them decision records" : "";
@@ -345,7 +470,10 @@ void generated_kinds(const std::vector<Doc>& docs, std::vector<KindSuggestion>& 
   };
 
   std::set<std::string> chosen;
+  std::vector<config::Glob> chosen_globs;
   for (const Doc* doc : generated) {
+    // A file that a pattern chosen for another file already covers needs no entry of its own.
+    if (config::any_matches(chosen_globs, doc->rel)) continue;
     std::vector<std::string> parts = components(doc->rel);
     std::vector<std::string> candidates;
     for (std::size_t i = 1; i < parts.size(); ++i)
@@ -375,8 +503,41 @@ void generated_kinds(const std::vector<Doc>& docs, std::vector<KindSuggestion>& 
         break;
       }
     }
-    chosen.insert(best);
+    if (chosen.insert(best).second) {
+      if (auto glob = glob_of(best)) chosen_globs.push_back(std::move(*glob));
+    }
   }
+  // A pattern whose generated files another chosen pattern all reaches adds nothing:
+  // "crates/uv-*/README.md" beside "crates/*/README.md".
+  auto generated_of = [&](const std::string& pattern) {
+    std::vector<const Doc*> out;
+    if (auto glob = glob_of(pattern)) {
+      for (const Doc* doc : generated) {
+        if (glob->matches(doc->rel)) out.push_back(doc);
+      }
+    }
+    return out;
+  };
+  std::map<std::string, std::vector<const Doc*>> reached;
+  for (const std::string& glob : chosen) reached[glob] = generated_of(glob);
+  std::set<std::string> dropped;
+  for (const auto& entry : reached) {
+    const std::vector<const Doc*>& docs_reached = entry.second;
+    for (const auto& candidate : reached) {
+      const std::vector<const Doc*>& other_reached = candidate.second;
+      if (candidate.first == entry.first || dropped.count(candidate.first) ||
+          other_reached.size() < docs_reached.size())
+        continue;
+      bool covered = std::all_of(docs_reached.begin(), docs_reached.end(), [&other_reached](const Doc* doc) {
+        return std::find(other_reached.begin(), other_reached.end(), doc) != other_reached.end();
+      });
+      if (covered) {
+        dropped.insert(entry.first);
+        break;
+      }
+    }
+  }
+  for (const std::string& glob : dropped) chosen.erase(glob);
   std::vector<std::string> globs(chosen.begin(), chosen.end());
   std::sort(globs.begin(), globs.end(),
             [](const std::string& a, const std::string& b) { return paths::path_less(a, b); });
@@ -465,7 +626,7 @@ void add_found_suggestions(const config::WorkspaceConfig& workspace, InitSuggest
   std::vector<Doc> docs = checked_docs(workspace, suggestions.exclusions);
 
   // Each kind of exclusion looks only at the files the ones before it leave.
-  for (auto* find : {&test_exclusions, &licence_exclusions, &archive_exclusions}) {
+  for (auto* find : {&test_exclusions, &licence_exclusions, &archive_exclusions, &template_exclusions}) {
     std::vector<ReasonedExclusion> exclusions;
     (*find)(docs, exclusions);
     std::vector<config::Glob> excluded;
@@ -479,6 +640,7 @@ void add_found_suggestions(const config::WorkspaceConfig& workspace, InitSuggest
 
   name_kinds(docs, suggestions.kinds);
   folder_kinds(docs, suggestions.kinds);
+  family_kinds(docs, suggestions.kinds);
   generated_kinds(docs, suggestions.kinds);
   suggested_folder_kinds(docs, suggestions.kinds);
 }

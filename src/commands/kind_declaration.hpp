@@ -12,7 +12,8 @@
 namespace tovik::commands {
 
 // The text of `document` with `kind:` declared, or why it cannot be added safely. The document
-// must have no frontmatter, or valid frontmatter without `kind`.
+// must have no frontmatter, or valid frontmatter without `kind` or whose `kind` is not one of the
+// kind names (that declaration is replaced).
 Result<std::string> with_kind_declaration(const md::Document& document, config::DocumentKind kind);
 
 }  // namespace tovik::commands

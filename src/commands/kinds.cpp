@@ -33,9 +33,11 @@ bool at_least(const config::SuggestedKind& suggestion, Confidence min) {
 }
 
 std::string why(const KindEntry& entry, std::size_t limit) {
-  if (entry.problem) return *entry.problem;
+  if (entry.problem && !entry.suggestion) return *entry.problem;
   if (!entry.suggestion) return "no signal";
-  std::string out;
+  // The problem first, without its final period, then what the suggestion rests on.
+  std::string out = entry.problem ? *entry.problem : std::string();
+  while (out.ends_with('.')) out.pop_back();
   std::size_t shown = 0;
   for (const config::KindSignal& signal : entry.suggestion->signals) {
     if (shown == limit) break;
@@ -78,6 +80,12 @@ std::vector<KindEntry> kind_entries(const Analysis& analysis) {
       case KindResolution::State::unknown_kind: {
         auto diagnostic = rules::kind_diagnostic(file.kind, file.display_path, file.document->source);
         if (diagnostic) entry.problem = diagnostic->code + ": " + diagnostic->message;
+        // A declared name that is not a kind gets the kind it most likely means, to write in its
+        // place; the frontmatter wins over any mapping, so only the frontmatter can take it.
+        if (file.kind.state == KindResolution::State::unknown_kind) {
+          std::string rel = paths::relative_to(file.path, analysis.root).value_or(file.display_path);
+          entry.suggestion = config::suggest_kind(rel, *file.document);
+        }
         break;
       }
     }
@@ -236,6 +244,7 @@ std::string kinds_toml(const std::vector<KindEntry>& entries, const Analysis& an
   std::map<std::string, std::vector<const config::SuggestedKind*>> folder_members;
   for (const KindEntry& entry : entries) {
     if (!entry.suggestion || !at_least(*entry.suggestion, min_confidence) || !entry.file->config) continue;
+    if (entry.file->kind.state != KindResolution::State::missing) continue;  // frontmatter decides
     const AnalyzedFile& file = *entry.file;
     const std::string& base = file.config->base_dir;
     // The outermost qualifying folder.

@@ -90,12 +90,34 @@ constexpr NameKind kFolderNames[] = {
     {"proposals", K::plan},
     {"rfcs", K::plan},
     {"rfc", K::plan},
+    {"events", K::plan},
+    {"planning", K::plan},
+    {"style-guide", K::reference},
     {"changelog", K::changelog},
     {"changelogs", K::changelog},
     {"release-notes", K::changelog},
     {"release_notes", K::changelog},
     {"releasenotes", K::changelog},
     {"blog", K::changelog},
+    {"changes", K::changelog},
+    {"releases", K::changelog},
+    // Dated records: meeting notes, elections, reports. None of the kinds is made for them; a
+    // change log, the dated record of what happened, is the nearest.
+    {"minutes", K::changelog},
+    {"meeting-notes", K::changelog},
+    {"meeting-notes-archive", K::changelog},
+    {"meeting_notes", K::changelog},
+    {"meetings", K::changelog},
+    {"session-notes", K::changelog},
+    {"unconference-notes", K::changelog},
+    {"elections", K::changelog},
+    {"retrospectives", K::changelog},
+    {"retros", K::changelog},
+    {"transparency-reports", K::changelog},
+    {"annual-reports", K::changelog},
+    {"handbooks", K::howto},
+    {"role-handbooks", K::howto},
+    {"agents", K::agents},
     {"prompts", K::agents},
     {"skills", K::agents},
     {".claude", K::agents},
@@ -119,6 +141,12 @@ constexpr NameKind kFileNames[] = {
     {"contributing", K::howto},
     {"security", K::howto},
     {"support", K::howto},
+    {"charter", K::reference},
+    {"style", K::reference},
+    {"styleguide", K::reference},
+    {"style-guide", K::reference},
+    {"style_guide", K::reference},
+    {"glossary", K::reference},
     {"roadmap", K::plan},
     {"todo", K::plan},
 };
@@ -156,7 +184,47 @@ constexpr NameKind kFileWords[] = {
     {"adr", K::adr},
     {"decision", K::adr},
     {"release-notes", K::changelog},
+    {"guidelines", K::howto},
+    {"handbook", K::howto},
+    {"checklist", K::howto},
+    {"onboarding", K::howto},
+    {"process", K::howto},
+    {"procedure", K::howto},
+    {"workflow", K::howto},
+    {"policy", K::reference},
+    {"conventions", K::reference},
+    {"terminology", K::reference},
+    {"minutes", K::changelog},
+    {"retro", K::changelog},
+    {"retrospective", K::changelog},
+    {"appendix", K::reference},
 };
+
+// Parts of a name that tell a dated record, compared inside the lowercase name.
+constexpr std::string_view kRecordNames[] = {
+    "annual-report",   "annual_report", "meeting-notes", "meeting_notes",       "meeting-minutes",
+    "meeting_minutes", "_minutes",      "-minutes",      "transparency-report", "election-results",
+};
+
+// A year from 1970 to 2099 at `text`'s start.
+bool year_at(std::string_view text) {
+  return text.size() >= 4 && is_digit(text[0]) && is_digit(text[1]) && is_digit(text[2]) &&
+         is_digit(text[3]) &&
+         ((text[0] == '1' && text[1] == '9' && text[2] >= '7') || (text[0] == '2' && text[1] == '0')) &&
+         (text.size() == 4 || !is_digit(text[4]));
+}
+
+// "ch03-01-...", "chapter_2", "chapter-10": a chapter of a book, numbered.
+bool chapter_name(std::string_view stem) {
+  if (stem.starts_with("chapter"))
+    stem.remove_prefix(7);
+  else if (stem.starts_with("ch"))
+    stem.remove_prefix(2);
+  else
+    return false;
+  if (!stem.empty() && (stem.front() == '-' || stem.front() == '_')) stem.remove_prefix(1);
+  return !stem.empty() && is_digit(stem.front());
+}
 
 std::optional<K> find_name(std::span<const NameKind> table, std::string_view name) {
   for (const NameKind& entry : table) {
@@ -319,6 +387,42 @@ std::string_view item_text(std::string_view item) {
   return item;
 }
 
+// Verbs that open the steps of a procedure.
+constexpr std::string_view kStepVerbs[] = {
+    "add",        "apply",    "ask",      "assign",    "build",   "call",      "cd",      "change",
+    "check",      "choose",   "clean",    "click",     "clone",   "commit",    "compile", "configure",
+    "confirm",    "connect",  "copy",     "create",    "define",  "delete",    "deploy",  "disable",
+    "download",   "edit",     "enable",   "enter",     "ensure",  "execute",   "export",  "fill",
+    "find",       "follow",   "fork",     "generate",  "get",     "go",        "import",  "include",
+    "initialize", "insert",   "install",  "invoke",    "join",    "launch",    "list",    "log",
+    "login",      "make",     "merge",    "mkdir",     "modify",  "mount",     "move",    "navigate",
+    "note",       "open",     "paste",    "pick",      "place",   "post",      "press",   "provide",
+    "publish",    "pull",     "push",     "put",       "read",    "rebase",    "reach",   "register",
+    "reload",     "remove",   "rename",   "replace",   "request", "restart",   "restore", "return",
+    "review",     "run",      "save",     "schedule",  "search",  "select",    "send",    "set",
+    "share",      "sign",     "specify",  "start",     "stop",    "submit",    "switch",  "tag",
+    "test",       "try",      "type",     "uninstall", "unpack",  "update",    "upgrade", "upload",
+    "use",        "verify",   "visit",    "wait",      "write",   "then",      "next",    "finally",
+    "first",      "now",      "if",       "once",      "when",    "implement", "declare", "identify",
+    "determine",  "document", "decide",   "announce",  "prepare", "draft",     "contact", "coordinate",
+    "notify",     "approve",  "label",    "close",     "comment", "file",      "collect", "gather",
+    "keep",       "avoid",    "consider", "do",        "don",     "see",       "look",    "watch",
+    "remember",   "append",   "wire",     "plug",      "attach",  "bump",      "rerun",   "retry",
+};
+
+// Whether a list item opens with a verb of a procedure ("Run `make`", "**Open** the file",
+// "Then restart it").
+bool imperative_item(std::string_view item) {
+  while (!item.empty() && (item.front() == '*' || item.front() == '_' || item.front() == '[' ||
+                           item.front() == '`' || item.front() == ' '))
+    item.remove_prefix(1);
+  std::size_t end = 0;
+  while (end < item.size() && std::isalpha(static_cast<unsigned char>(item[end]))) ++end;
+  if (end == 0) return false;
+  std::string word = lower(item.substr(0, end));
+  return std::find(std::begin(kStepVerbs), std::end(kStepVerbs), word) != std::end(kStepVerbs);
+}
+
 // Column names of an option, flag or field table.
 bool catalogue_table(std::string_view header) {
   static constexpr std::string_view kColumns[] = {"option",   "flag",     "field",  "parameter", "argument",
@@ -409,11 +513,15 @@ void place_signals(std::string_view path, Scores& scores) {
     scores.add(*kind, *kind == K::readme || *kind == K::agents || *kind == K::changelog ? 6 : 4,
                "name " + quoted(name), true);
   } else if (stem == "index" || stem == "_index") {
-    scores.add(K::readme, 2, "name " + quoted(name), true);
+    // A site's index page is what a README is to a folder.
+    scores.add(K::readme, 3, "name " + quoted(name), true);
   } else {
     // Words of the name: "getting-started", "cli-reference", "0003-use-postgres".
-    bool numbered = stem.size() > 4 && is_digit(stem[0]) && is_digit(stem[1]) && is_digit(stem[2]) &&
-                    is_digit(stem[3]) && (stem[4] == '-' || stem[4] == '_');
+    // "0003-use-postgres", "002-allowlist": three or four digits, then a dash or an underscore.
+    std::size_t digits = 0;
+    while (digits < stem.size() && is_digit(stem[digits])) ++digits;
+    bool numbered = (digits == 3 || digits == 4) && stem.size() > digits + 1 &&
+                    (stem[digits] == '-' || stem[digits] == '_');
     std::optional<K> word_kind;
     if (auto kind = find_name(kFileWords, stem)) word_kind = kind;
     std::size_t start = 0;
@@ -424,10 +532,31 @@ void place_signals(std::string_view path, Scores& scores) {
         word_kind = kind;
       start = end + 1;
     }
-    if (word_kind) scores.add(*word_kind, 2, "name " + quoted(name), true);
-    if (numbered && !(stem.size() >= 10 && stem[4] == '-' && is_digit(stem[5]))) {
-      // "0003-use-postgres.md" is numbered the way decision records are; dates are not.
+    bool style_guide = stem.find("style-guide") != std::string::npos ||
+                       stem.find("style_guide") != std::string::npos ||
+                       stem.find("styleguide") != std::string::npos;
+    if (style_guide) word_kind = K::reference;  // rules of writing, not a procedure
+    if (stem.find("position-statement") != std::string::npos ||
+        stem.find("position_statement") != std::string::npos)
+      word_kind = K::adr;  // the position a group decided to take
+    bool record = std::any_of(std::begin(kRecordNames), std::end(kRecordNames),
+                              [&](std::string_view part) { return stem.find(part) != std::string::npos; });
+    if (record) {
+      scores.add(K::changelog, 3, "name of a dated record " + quoted(name), true);
+    } else if (chapter_name(stem)) {
+      // A numbered chapter teaches, as a book does; the content may still say otherwise.
+      scores.add(K::howto, 2, "chapter name " + quoted(name), true);
+    } else if (word_kind) {
+      scores.add(*word_kind, 2, "name " + quoted(name), true);
+    }
+    bool dated =
+        year_at(stem) || (stem.size() > 4 && year_at(std::string_view(stem).substr(stem.size() - 4)) &&
+                          !is_digit(stem[stem.size() - 5]));
+    if (numbered && !dated) {
+      // "0003-use-postgres.md" is numbered the way decision records are; years and dates are not.
       scores.add(K::adr, 1, "numbered name " + quoted(name), true);
+    } else if (dated && !record) {
+      scores.add(K::changelog, 1, "dated name " + quoted(name), true);
     }
   }
 
@@ -445,7 +574,7 @@ void place_signals(std::string_view path, Scores& scores) {
   }
 }
 
-void content_signals(const md::Document& doc, Scores& scores) {
+void content_signals(std::string_view doc_name, const md::Document& doc, Scores& scores) {
   std::string_view source = doc.source;
   std::size_t steps = 0, step_lists = 0, shell_blocks = 0, catalogue_tables = 0, tables = 0, code_items = 0,
               items = 0, tasks = 0;
@@ -453,9 +582,18 @@ void content_signals(const md::Document& doc, Scores& scores) {
     std::string_view text = source.substr(block.span.start, block.span.end - block.span.start);
     switch (block.kind) {
       case md::BlockKind::list:
+        // A numbered list is a procedure when its items tell the reader what to do; numbered
+        // goals, questions or definitions are not steps.
         if (block.ordered == true && block.children.size() >= 2) {
-          steps += block.children.size();
-          ++step_lists;
+          std::size_t imperative = 0;
+          for (std::size_t child : block.children) {
+            const md::Span& span = doc.blocks[child].span;
+            if (imperative_item(item_text(source.substr(span.start, span.end - span.start)))) ++imperative;
+          }
+          if (imperative * 2 >= block.children.size()) {
+            steps += block.children.size();
+            ++step_lists;
+          }
         }
         break;
       case md::BlockKind::list_item: {
@@ -510,7 +648,7 @@ void content_signals(const md::Document& doc, Scores& scores) {
   }
 
   // Headings: sections that belong to one kind, version headings, code-named headings, the title.
-  std::array<std::vector<std::string>, kKindCount> sections;
+  std::array<std::vector<std::string>, kKindCount> sections, section_keys;
   std::size_t versions = 0, code_headings = 0, headings = 0, questions = 0;
   bool title_seen = false;
   for (const md::Section& section : doc.sections) {
@@ -539,9 +677,13 @@ void content_signals(const md::Document& doc, Scores& scores) {
     }
     for (const HeadingKind& entry : kSectionHeadings) {
       if (entry.heading == key) {
+        // A heading repeated under each part ("Goals" for every repository type) counts once.
         auto& list = sections[static_cast<std::size_t>(entry.kind)];
-        if (list.size() < 4 && std::find(list.begin(), list.end(), key) == list.end())
+        auto& keys = section_keys[static_cast<std::size_t>(entry.kind)];
+        if (list.size() < 4 && std::find(keys.begin(), keys.end(), key) == keys.end()) {
+          keys.push_back(key);
           list.push_back(std::string(trim(*section.heading)));
+        }
         break;
       }
     }
@@ -573,21 +715,11 @@ void content_signals(const md::Document& doc, Scores& scores) {
   // A documentation site's home page is the README of its pages.
   if (doc.frontmatter && doc.frontmatter->errors.empty()) {
     std::string_view raw = doc.frontmatter->raw;
-    if (raw.starts_with("layout: home") || raw.find("\nlayout: home") != std::string_view::npos)
-      scores.add(K::readme, 3, "site home page layout", false);
-  }
-
-  // A page of prose without procedure, table or list of names still describes something: the
-  // weakest evidence there is for a reference page.
-  std::size_t paragraphs = 0;
-  for (const md::Block& block : doc.blocks) {
-    if (block.kind == md::BlockKind::paragraph && !block.parent) ++paragraphs;
-  }
-  if (paragraphs >= 3 && steps < 3 && shell_blocks == 0) {
-    scores.add(
-        K::reference, 1.0,
-        "descriptive prose: " + plural(paragraphs, "paragraph", "paragraphs") + ", no steps or commands",
-        false);
+    if (raw.starts_with("layout: home") || raw.find("\nlayout: home") != std::string_view::npos) {
+      // The layout of a site's front page; a page elsewhere that borrows it is no README.
+      std::string_view name = doc_name;
+      if (name == "index.md" || name == "README.md") scores.add(K::readme, 3, "site home page layout", false);
+    }
   }
 
   // Instructions to an assistant.
@@ -665,10 +797,64 @@ bool marked_generated(std::string_view source) {
          first.find("do not edit") != std::string_view::npos;
 }
 
+std::optional<DocumentKind> declared_kind_meaning(std::string_view declared) {
+  std::string key = lower(trim(declared));
+  std::replace(key.begin(), key.end(), ' ', '-');
+  if (auto kind = parse_kind(key); kind && *kind != K::generated) return kind;  // "Howto", " adr "
+  static constexpr NameKind kSynonyms[] = {
+      {"how-to", K::howto},
+      {"guide", K::howto},
+      {"tutorial", K::howto},
+      {"procedure", K::howto},
+      {"instructions", K::howto},
+      {"doc", K::reference},
+      {"docs", K::reference},
+      {"spec", K::reference},
+      {"specification", K::reference},
+      {"api", K::reference},
+      {"contract", K::reference},
+      {"catalog", K::reference},
+      {"catalogue", K::reference},
+      {"explanation", K::reference},
+      {"concept", K::reference},
+      {"overview", K::readme},
+      {"index", K::readme},
+      {"landing", K::readme},
+      {"playbook", K::runbook},
+      {"ops", K::runbook},
+      {"agent", K::agents},
+      {"prompt", K::agents},
+      {"decision", K::adr},
+      {"decision-record", K::adr},
+      {"rfc", K::plan},
+      {"proposal", K::plan},
+      {"roadmap", K::plan},
+      {"design", K::plan},
+      {"changes", K::changelog},
+      {"release-notes", K::changelog},
+      {"news", K::changelog},
+      {"history", K::changelog},
+  };
+  if (auto kind = find_name(kSynonyms, key)) return kind;
+  if (auto kind = find_name(kFolderNames, key)) return kind;
+  if (auto kind = find_name(kFileNames, key)) return kind;
+  if (auto kind = find_name(kFileWords, key)) return kind;
+  // A plural or a noun phrase of a known word: "guides", "api-reference".
+  if (key.size() > 1 && key.back() == 's') return declared_kind_meaning(key.substr(0, key.size() - 1));
+  return std::nullopt;
+}
+
 std::optional<SuggestedKind> suggest_kind(std::string_view path, const md::Document& document) {
   Scores scores;
+  // A declared kind that is not one of the names still says what the author meant.
+  if (document.frontmatter && document.frontmatter->errors.empty() && document.frontmatter->kind &&
+      !parse_kind(*document.frontmatter->kind)) {
+    if (auto meant = declared_kind_meaning(*document.frontmatter->kind))
+      scores.add(*meant, 5, "declared kind " + quoted(*document.frontmatter->kind), false);
+  }
   place_signals(path, scores);
-  content_signals(document, scores);
+  std::string_view name = path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1);
+  content_signals(name, document, scores);
   return scores.decide();
 }
 

@@ -37,8 +37,14 @@ struct SuggestedKind {
   std::vector<KindSignal> against;
 };
 
+// The kind that a declared kind name which is not one of the eight most likely means ("Howto",
+// "guide", "api", "rfc"), or nothing. Never `generated`.
+std::optional<DocumentKind> declared_kind_meaning(std::string_view declared);
+
 // The kind a maintainer would most likely give the document at `path` (relative to the workspace
-// root, '/' separators), or nothing when no signal speaks for any kind. Never `generated`.
+// root, '/' separators), or nothing when no signal speaks for any kind. Never `generated`. A kind
+// that the document declares but that is not one of the eight counts as a strong signal for the
+// kind it stands for.
 std::optional<SuggestedKind> suggest_kind(std::string_view path, const md::Document& document);
 
 // Whether the first lines of `source` say that a tool generated the file ("This file is

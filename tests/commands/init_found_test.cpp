@@ -58,6 +58,60 @@ TEST_F(InitFoundTest, GeneratedFilesShareAPatternAndItsExceptionsKeepTheirKind) 
             (std::vector<std::string>{"crates/*/README.md=generated", "crates/f/README.md=readme"}));
 }
 
+TEST_F(InitFoundTest, AFileThatAnEarlierPatternCoversGetsNoEntryOfItsOwn) {
+  // "crates/uv-*/README.md" and "crates/*/README.md" would both serve; one entry is enough.
+  write("README.md");
+  for (const char* name : {"uv-a", "uv-b", "uv-c", "uv-d", "uv-e", "other"})
+    write(std::string("crates/") + name + "/README.md", kGenerated);
+  write("crates/f/README.md", "# Written by hand\n");
+  EXPECT_EQ(found_kinds(),
+            (std::vector<std::string>{"crates/*/README.md=generated", "crates/f/README.md=readme"}));
+}
+
+TEST_F(InitFoundTest, NameFamiliesReachFilesTheEntriesBeforeThemLeave) {
+  // Root community files are the fixed entries' own: alone they add nothing.
+  write("CONTRIBUTING.md");
+  write("SECURITY.md");
+  write("sig-a/charter.md");  // one charter is no family
+  EXPECT_TRUE(found_kinds().empty());
+
+  write("sig-b/charter.md");
+  write("tools/x/CONTRIBUTING.md");
+  write("sig-a/annual-report-2024.md");
+  write("sig-b/annual-report-2024.md");
+  for (const char* name :
+       {"ch01-00-intro", "ch01-01-install", "ch02-00-game", "appendix-01-keywords", "appendix-02-operators"})
+    write(std::string("book/src/") + name + ".md");
+  EXPECT_EQ(found_kinds(), (std::vector<std::string>{
+                               "**/CONTRIBUTING.md=howto",  // the root's and the nested one
+                               "**/charter.md=reference",
+                               "**/annual-report-*.md=changelog",
+                               "book/src/ch[0-9]*.md=howto",
+                               "book/src/appendix*.md=reference",
+                           }));
+}
+
+TEST_F(InitFoundTest, TemplatesAreExcludedOneByOneOrAsAPattern) {
+  write("pkg/.github/ISSUE_TEMPLATE/bug.md");
+  write("pkg/CODE_OF_CONDUCT.md");
+  write("docs/template.md");
+  auto exclusions = [&] {
+    auto workspace = config::load_workspace_config(root_, std::nullopt);
+    EXPECT_TRUE(workspace.ok());
+    std::vector<std::string> out;
+    for (const auto& exclusion : collect_init_suggestions(*workspace).found_exclusions)
+      out.push_back(exclusion.glob);
+    return out;
+  };
+  EXPECT_EQ(exclusions(), (std::vector<std::string>{"pkg/.github/ISSUE_TEMPLATE/**", "docs/template.md",
+                                                    "pkg/CODE_OF_CONDUCT.md"}));
+  for (const char* name :
+       {"a/nomination-template", "b/nomination-template", "c/biotemplate", "d/000-template"})
+    write(std::string(name) + ".md");
+  EXPECT_EQ(exclusions(), (std::vector<std::string>{"pkg/.github/ISSUE_TEMPLATE/**", "**/*template.md",
+                                                    "pkg/CODE_OF_CONDUCT.md"}));
+}
+
 TEST_F(InitFoundTest, GeneratedFilesWithoutAPatternAreListedOneByOne) {
   write("docs/a.md", kGenerated);
   write("docs/b.md", "# Written\n");  // no earlier kind: it cannot be an exception

@@ -25,6 +25,10 @@ TEST(KindDeclaration, AddsOrCreatesFrontmatter) {
       {"---\ntitle: A\nlang: en\n---\n# T\n", "---\ntitle: A\nlang: en\nkind: howto\n---\n# T\n"},
       {"---\r\ntitle: A\r\n---\r\n# T\r\n", "---\r\ntitle: A\r\nkind: howto\r\n---\r\n# T\r\n"},
       {"---\n---\n# T\n", "---\nkind: howto\n---\n# T\n"},
+      // A declared name that is not a kind is replaced in its line, the other lines kept.
+      {"---\ntitle: A\nkind: guide\nlang: en\n---\n# T\n",
+       "---\ntitle: A\nkind: howto\nlang: en\n---\n# T\n"},
+      {"---\r\nkind: Guide # by hand\r\n---\r\n# T\r\n", "---\r\nkind: howto\r\n---\r\n# T\r\n"},
   };
   for (const auto& [source, expected] : cases) {
     auto text = declare(source);
@@ -35,9 +39,10 @@ TEST(KindDeclaration, AddsOrCreatesFrontmatter) {
 
 TEST(KindDeclaration, RefusesWhatItCannotAddSafely) {
   for (const std::string source : {
-           "---\ntitle: [x\n---\n# T\n",    // invalid frontmatter
-           "---\nkind: guide\n---\n# T\n",  // a kind is already declared
-           "---\n{title: a}\n---\n# T\n",   // a flow mapping: a line added after it is not YAML
+           "---\ntitle: [x\n---\n# T\n",        // invalid frontmatter
+           "---\nkind: reference\n---\n# T\n",  // a kind is already declared
+           "---\n{kind: guide}\n---\n# T\n",    // the unknown kind has no line of its own to replace
+           "---\n{title: a}\n---\n# T\n",       // a flow mapping: a line added after it is not YAML
        }) {
     auto text = declare(source);
     EXPECT_FALSE(text.ok()) << source;

@@ -28,7 +28,11 @@ std::optional<SuggestedKind> suggest(const std::string& path, const std::string&
 TEST(KindSuggest, EachSignalSuggestsItsKind) {
   const std::string runbook = "## Symptoms\n\nA.\n\n## Mitigation\n\nB.\n\n## Recovery\n\nC.\n";
   const std::vector<Case> cases = {
-      {"numbered steps", "a.md", "# Set it\n\n1. One.\n2. Two.\n3. Three.\n4. Four.\n", DocumentKind::howto},
+      {"numbered steps", "a.md",
+       "# Set it\n\n1. Clone it.\n2. **Run** `make`.\n3. Then install it.\n4. Open it.\n",
+       DocumentKind::howto},
+      {"numbered criteria are no steps", "a.md",
+       "# Aims\n\n1. **Speed.** A.\n2. Size. B.\n3. Why? C.\n4. Scale.\n", std::nullopt},
       {"shell commands", "a.md", "# X\n\n```sh\nmake\n```\n\n```console\n$ make\n```\n\n```bash\nls\n```\n",
        DocumentKind::howto},
       {"option table", "a.md", "# X\n\n| Option | Default |\n|---|---|\n| a | b |\n",
@@ -95,6 +99,90 @@ TEST(KindSuggest, MixedSignalsAreWeighed) {
       "a.md", "# X\n\n## Context\n\nA.\n\n## Decision\n\nB.\n\n## Goals\n\nC.\n\n## Milestones\n\nD.\n");
   ASSERT_TRUE(tie);
   EXPECT_NE(tie->confidence, Confidence::high);
+}
+
+TEST(KindSuggest, RecordsBooksAndTemplatesOfRealRepositories) {
+  // Dated records (meeting notes, elections, reports), a book's chapters and appendices, charters
+  // and style guides; and prose alone, which says nothing about a kind.
+  const std::vector<Case> cases = {
+      {"meeting notes folder", "sig-apps/minutes/2016-05-02.md", "# Notes\n\nWe met.\n",
+       DocumentKind::changelog},
+      {"election folder", "elections/steering/2023/candidate-x.md", "# X\n\nA.\n\nB.\n\nC.\n",
+       DocumentKind::changelog},
+      {"record name", "sig-x/annual-report-2024.md", "# Report\n\nA.\n", DocumentKind::changelog},
+      {"meeting minutes name", "notes/201801-201807_Community_Meeting_Minutes.md", "# M\n",
+       DocumentKind::changelog},
+      {"events folder", "events/2019/summit/logistics.md", "# Logistics\n", DocumentKind::plan},
+      {"change pages folder", "docs/changes/new-hook.md", "# New hook\n\n## Motivation\n\nA.\n",
+       DocumentKind::changelog},
+      {"book chapter", "src/ch03-01-variables.md", "# Variables\n\n```console\n$ cargo run\n```\n",
+       DocumentKind::howto},
+      {"book appendix", "src/appendix-01-keywords.md", "# Keywords\n", DocumentKind::reference},
+      {"charter", "sig-x/charter.md", "# Charter\n\n## Goals\n\nA.\n", DocumentKind::reference},
+      {"style guide", "STYLE.md", "# Style\n\n1. a\n2. b\n3. c\n", DocumentKind::reference},
+      {"agents folder", "agents/review.md", "# Review\n", DocumentKind::agents},
+      {"position statement", "sig-x/api-position-statement.md", "# Position\n", DocumentKind::adr},
+      {"three-digit record number", "naming/002-allowlist.md", "# Allowlist\n\n## Context\n\nA.\n",
+       DocumentKind::adr},
+      {"prose alone", "notes/bio.md", "# Me\n\nOne.\n\nTwo.\n\nThree.\n\nFour.\n", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    auto suggestion = suggest(c.path, c.markdown);
+    if (!c.kind) {
+      EXPECT_FALSE(suggestion) << c.name << ": " << kind_name(suggestion->kind);
+      continue;
+    }
+    ASSERT_TRUE(suggestion) << c.name;
+    EXPECT_EQ(kind_name(suggestion->kind), kind_name(*c.kind)) << c.name;
+  }
+}
+
+TEST(KindSuggest, WeakSignalsDoNotReachHighConfidence) {
+  // A year in a name is no decision record's number; a home page layout away from an index page is
+  // no README; a lone folder or name gives at most medium.
+  auto dated = suggest("archive/2019-meeting-notes.md", "# Notes\n");
+  ASSERT_TRUE(dated);
+  EXPECT_EQ(dated->kind, DocumentKind::changelog);
+  auto numbered = suggest("docs/0003-sqlite.md", "# SQLite\n");
+  ASSERT_TRUE(numbered);
+  EXPECT_EQ(numbered->kind, DocumentKind::adr);
+  EXPECT_EQ(numbered->confidence, Confidence::low);
+  EXPECT_FALSE(suggest("docs/live.md", "---\nlayout: home\n---\n"));
+  auto home = suggest("docs/index.md", "---\nlayout: home\n---\n");
+  ASSERT_TRUE(home);
+  EXPECT_EQ(home->kind, DocumentKind::readme);
+  // One section name repeated under each part is one section, not a pattern.
+  auto repeated = suggest(
+      "a.md", "# Repos\n\n## A\n\n### Goals\n\nX.\n\n## B\n\n### Goals\n\nY.\n\n## C\n\n### Goals\n\nZ.\n");
+  ASSERT_TRUE(repeated);
+  EXPECT_EQ(repeated->confidence, Confidence::low);
+  auto folder = suggest("events/logistics.md", "# Logistics\n");
+  ASSERT_TRUE(folder);
+  EXPECT_NE(folder->confidence, Confidence::high);
+}
+
+TEST(KindSuggest, DeclaredNamesThatAreNotKinds) {
+  const std::vector<std::pair<std::string, std::optional<DocumentKind>>> meanings = {
+      {"Howto", DocumentKind::howto},
+      {" adr ", DocumentKind::adr},
+      {"guide", DocumentKind::howto},
+      {"guides", DocumentKind::howto},
+      {"API", DocumentKind::reference},
+      {"rfc", DocumentKind::plan},
+      {"release notes", DocumentKind::changelog},
+      {"generated", std::nullopt},
+      {"banana", std::nullopt},
+  };
+  for (const auto& [declared, kind] : meanings) EXPECT_EQ(declared_kind_meaning(declared), kind) << declared;
+
+  // The declaration outweighs a folder that says otherwise, and alone is enough to write.
+  auto declared = suggest("docs/reference/setup.md", "---\nkind: guide\n---\n# Setup\n");
+  ASSERT_TRUE(declared);
+  EXPECT_EQ(declared->kind, DocumentKind::howto);
+  auto alone = suggest("a.md", "---\nkind: Tutorial\n---\n# A\n");
+  ASSERT_TRUE(alone);
+  EXPECT_EQ(alone->confidence, Confidence::high);
+  EXPECT_EQ(alone->signals.front().description, "declared kind \"Tutorial\"");
 }
 
 TEST(KindSuggest, VersionHeadingsAreNotTakenForNumbering) {
