@@ -43,6 +43,22 @@ TEST(DefinitionBlocks, WhichListsAndTablesDefineKeys) {
        "| `h` | d |\n|---|---|\n| `a` `b` | x |\n| `c` |  |\n| `a` | y |\n",
        {"a", "b"}},
       {"table with one column", "| `h` |\n|---|\n| `a` |\n", {}},
+      // An item that opens with an identifier and ends in a colon captions the command after it
+      // and defines no key; a described key still does.
+      {"translated caption of a command",
+       "- `--oneline` auf einer Zeile anzeigen:\n\n`git log --oneline`\n",
+       {}},
+      {"caption with a full-width colon",
+       "- `--oneline` \xE3\x82\x92\xE8\xA1\xA8\xE7\xA4\xBA\xEF\xBC\x9A\n",
+       {}},
+      {"described key", "- `--oneline` shows one commit per line\n", {"--oneline"}},
+      {"separator before the description", "- `--oneline`: shows one commit per line:\n", {"--oneline"}},
+      {"caption followed by a nested list",
+       "- `--format` takes one of:\n  - `short`\n  - `full`\n",
+       {"--format"}},
+      {"only the caption item loses its key",
+       "- `--oneline` auf einer Zeile anzeigen:\n- `--graph` draws the history\n",
+       {"--graph"}},
   };
   for (const auto& c : cases) {
     auto doc = md::parse_document(c.markdown);
