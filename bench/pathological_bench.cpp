@@ -112,7 +112,7 @@ void parse_case(benchmark::State& state, const Case& c) {
   std::string input = c.make(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
     tovik::markdown::Tree tree = tovik::markdown::parse(input);
-    benchmark::DoNotOptimize(tree.nodes.data());
+    benchmark::DoNotOptimize(tree.nodes.size());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
 }

@@ -63,17 +63,19 @@ struct InlineJob {
 };
 
 // The working memory of a parse, kept per thread for the next one: a large document's buffers would
-// otherwise be fresh pages, faulted in again, on every parse.
+// otherwise be fresh pages, faulted in again, on every parse. The nodes are not kept: they become the
+// tree's.
 struct Scratch {
   NodeArena nodes;
   std::vector<BlockState> state;
   std::vector<LineSeg> lines;
   std::vector<InlineJob> jobs;
 
-  void clear() {
-    // Enough for a document of several megabytes; what a larger one needed is given back.
-    constexpr std::size_t kKeepItems = std::size_t{1} << 19;
-    nodes.clear(kKeepItems);
+  // Called as soon as the blocks and inlines are built, so that a large document's working memory is
+  // not held while its tree is used. Enough for a document of a few hundred kilobytes is kept; what a
+  // larger one needed is given back.
+  void clear_lists() {
+    constexpr std::size_t kKeepItems = std::size_t{1} << 16;
     clear_for_reuse(state, kKeepItems);
     clear_for_reuse(lines, kKeepItems);
     clear_for_reuse(jobs, kKeepItems);
@@ -735,7 +737,7 @@ bool BlockParser::try_list_item(NodeId& container, bool interrupts_paragraph) {
   if (!same_list) {
     NodeId list = add_block(container, NodeType::List, item_start);
     nodes_[list].ordered = ordered;
-    nodes_[list].start_number = number;
+    details_of(tree_, nodes_, list).start_number = number;
     state_[list].list_char = list_char;
     container = list;
   }
@@ -1249,12 +1251,14 @@ Tree parse(std::string_view source) {
   // Taken out of the thread's slot while in use, so a parse never shares it.
   thread_local Scratch kept;
   Scratch scratch = std::move(kept);
-  scratch.clear();
+  scratch.nodes = NodeArena();  // not empty when the last parse ended by an exception
+  scratch.clear_lists();
   detail::add_node(scratch.nodes, NodeType::Root, 0, static_cast<std::uint32_t>(source.size()));
   {
     BlockParser parser(tree, scratch);
     parser.run();
   }
+  scratch.clear_lists();
   detail::finish_tree(tree, scratch.nodes);
   kept = std::move(scratch);
   return tree;

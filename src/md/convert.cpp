@@ -31,21 +31,34 @@ struct Definition {
 std::optional<BlockKind> block_kind_of(const Tree& tree, NodeId id) {
   const auto& node = tree.nodes[id];
   switch (node.type) {
-    case NodeType::Heading: return BlockKind::heading;
-    case NodeType::Paragraph: return BlockKind::paragraph;
-    case NodeType::List: return BlockKind::list;
-    case NodeType::ListItem: return BlockKind::list_item;
-    case NodeType::Table: return BlockKind::table;
-    case NodeType::TableRow: return BlockKind::table_row;
-    case NodeType::TableCell: return BlockKind::table_cell;
-    case NodeType::Code: return BlockKind::code;
-    case NodeType::Blockquote: return BlockKind::blockquote;
+    case NodeType::Heading:
+      return BlockKind::heading;
+    case NodeType::Paragraph:
+      return BlockKind::paragraph;
+    case NodeType::List:
+      return BlockKind::list;
+    case NodeType::ListItem:
+      return BlockKind::list_item;
+    case NodeType::Table:
+      return BlockKind::table;
+    case NodeType::TableRow:
+      return BlockKind::table_row;
+    case NodeType::TableCell:
+      return BlockKind::table_cell;
+    case NodeType::Code:
+      return BlockKind::code;
+    case NodeType::Blockquote:
+      return BlockKind::blockquote;
     case NodeType::Html:
       return tree.text(id).starts_with("<!--") ? BlockKind::html_comment : BlockKind::html;
-    case NodeType::ThematicBreak: return BlockKind::thematic_break;
-    case NodeType::Definition: return BlockKind::definition;
-    case NodeType::FootnoteDefinition: return BlockKind::footnote_definition;
-    default: return std::nullopt;
+    case NodeType::ThematicBreak:
+      return BlockKind::thematic_break;
+    case NodeType::Definition:
+      return BlockKind::definition;
+    case NodeType::FootnoteDefinition:
+      return BlockKind::footnote_definition;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -58,7 +71,8 @@ bool is_identifier(std::string_view text) {
     i += len;
     if (unicode::is_alphanumeric(cp)) {
       any = true;
-    } else if (cp >= 0x80 || std::string_view("_./:-$[]<>").find(static_cast<char>(cp)) == std::string_view::npos) {
+    } else if (cp >= 0x80 ||
+               std::string_view("_./:-$[]<>").find(static_cast<char>(cp)) == std::string_view::npos) {
       return false;
     }
   }
@@ -123,7 +137,8 @@ class Converter {
         break;
       }
     }
-    if (!doc_.frontmatter && opens_with_fence(doc_.source)) doc_.frontmatter = unterminated_frontmatter(doc_.source);
+    if (!doc_.frontmatter && opens_with_fence(doc_.source))
+      doc_.frontmatter = unterminated_frontmatter(doc_.source);
     if (doc_.frontmatter && doc_.frontmatter->lang) {
       const std::string& lang = *doc_.frontmatter->lang;
       if (lang == "en") declared_ = Language::en;
@@ -236,8 +251,40 @@ class Converter {
     return scan.label;
   }
 
+  // At least as many fragments as walk_inline() makes of the block's inlines (the descendants of a
+  // block follow it in the tree's pre-order): a paragraph of a million inlines then takes its list
+  // in one piece, instead of growing it by doubling and holding the old copy while making the new.
+  std::size_t fragment_bound(NodeId block_node) const {
+    NodeId end = block_node;
+    while (end != markdown::kNoNode && tree_.nodes[end].next_sibling == markdown::kNoNode) {
+      end = tree_.nodes[end].parent;
+    }
+    const NodeId limit =
+        end == markdown::kNoNode ? static_cast<NodeId>(tree_.nodes.size()) : tree_.nodes[end].next_sibling;
+    std::size_t bound = 0;
+    for (NodeId id = block_node + 1; id < limit; ++id) {
+      switch (tree_.nodes[id].type) {
+        case NodeType::Text:
+        case NodeType::InlineCode:
+        case NodeType::Break:
+          bound += 1;
+          break;
+        case NodeType::Link:
+        case NodeType::LinkReference:
+        case NodeType::Image:
+        case NodeType::ImageReference:
+          bound += 2;
+          break;
+        default:
+          break;
+      }
+    }
+    return bound;
+  }
+
   void walk_inline(NodeId block_node, std::uint32_t block_index) {
     std::vector<Fragment> fragments;
+    fragments.reserve(fragment_bound(block_node));
     struct Entry {
       NodeId node;
       FragmentKind kind;
