@@ -98,7 +98,8 @@ std::string inline_code_text(std::string_view value) {
 
 class Converter {
  public:
-  Converter(Document& doc, const Tree& tree) : doc_(doc), tree_(tree) {}
+  // Hands back the tree's nodes as the walk leaves them behind: the tree must not be used after run().
+  Converter(Document& doc, Tree& tree) : doc_(doc), tree_(tree) {}
 
   void run() {
     collect_definitions();
@@ -170,6 +171,7 @@ class Converter {
     while (!stack.empty()) {
       BlockEntry entry = stack.back();
       stack.pop_back();
+      release_nodes_before(entry.node);
       const auto& node = tree_.nodes[entry.node];
       switch (node.type) {
         case NodeType::Emphasis:
@@ -193,6 +195,14 @@ class Converter {
         push_children(stack, entry.node, index);
       }
     }
+  }
+
+  // The walk takes nodes in the tree's order (pre-order), and a node's children are listed when it is
+  // taken: the nodes before the one taken are not read again, and the memory of whole chunks of them
+  // goes back while the document grows.
+  void release_nodes_before(NodeId id) {
+    const std::size_t below = markdown::NodeList::chunk_of(id);
+    while (released_chunks_ < below) tree_.nodes.release_chunk(released_chunks_++);
   }
 
   void push_children(std::vector<BlockEntry>& stack, NodeId id, std::optional<std::uint32_t> parent) {
@@ -251,19 +261,16 @@ class Converter {
     return scan.label;
   }
 
-  // At least as many fragments as walk_inline() makes of the block's inlines (the descendants of a
-  // block follow it in the tree's pre-order): a paragraph of a million inlines then takes its list
-  // in one piece, instead of growing it by doubling and holding the old copy while making the new.
+  // At least as many fragments as walk_inline() makes of the block's inlines, so that a paragraph of
+  // a million inlines takes its list in one piece instead of growing it by doubling (and holding the
+  // old copy while making the new). The descendants of a block follow it in the tree's pre-order,
+  // each with a parent at or after the block; only nodes after the block are read.
   std::size_t fragment_bound(NodeId block_node) const {
-    NodeId end = block_node;
-    while (end != markdown::kNoNode && tree_.nodes[end].next_sibling == markdown::kNoNode) {
-      end = tree_.nodes[end].parent;
-    }
-    const NodeId limit =
-        end == markdown::kNoNode ? static_cast<NodeId>(tree_.nodes.size()) : tree_.nodes[end].next_sibling;
     std::size_t bound = 0;
-    for (NodeId id = block_node + 1; id < limit; ++id) {
-      switch (tree_.nodes[id].type) {
+    for (NodeId id = block_node + 1; id < tree_.nodes.size(); ++id) {
+      const auto& node = tree_.nodes[id];
+      if (node.parent < block_node) break;
+      switch (node.type) {
         case NodeType::Text:
         case NodeType::InlineCode:
         case NodeType::Break:
@@ -374,7 +381,8 @@ class Converter {
   }
 
   Document& doc_;
-  const Tree& tree_;
+  Tree& tree_;
+  std::size_t released_chunks_ = 0;
   std::map<std::string, Definition> definitions_;
   std::optional<Language> declared_;
   std::vector<std::uint32_t> open_sections_{0};
