@@ -62,6 +62,27 @@ std::optional<BlockKind> block_kind_of(const Tree& tree, NodeId id) {
   }
 }
 
+bool is_block_type(NodeType type) {
+  switch (type) {
+    case NodeType::Heading:
+    case NodeType::Paragraph:
+    case NodeType::List:
+    case NodeType::ListItem:
+    case NodeType::Table:
+    case NodeType::TableRow:
+    case NodeType::TableCell:
+    case NodeType::Code:
+    case NodeType::Blockquote:
+    case NodeType::Html:
+    case NodeType::ThematicBreak:
+    case NodeType::Definition:
+    case NodeType::FootnoteDefinition:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Code spans made only of letters, digits and a few punctuation marks, with at least one letter or digit.
 bool is_identifier(std::string_view text) {
   bool any = false;
@@ -116,9 +137,13 @@ class Converter {
     std::optional<std::uint32_t> parent;
   };
 
+  // Also sizes the list of blocks: every block comes from a node of a block kind (a few such nodes,
+  // inline HTML, make none), so the list never grows by doubling and need not be copied to shrink.
   void collect_definitions() {
+    std::size_t blocks = 0;
     for (NodeId id = 0; id < tree_.nodes.size(); ++id) {
       const auto& node = tree_.nodes[id];
+      if (is_block_type(node.type)) ++blocks;
       if (node.type != NodeType::Definition) continue;
       const auto& details = tree_.details_of(id);
       std::string key = std::string(details.identifier);
@@ -128,6 +153,7 @@ class Converter {
       if (details.title) def.title = std::string(*details.title);
       definitions_.emplace(std::move(key), std::move(def));
     }
+    doc_.blocks.reserve(blocks);
   }
 
   void read_frontmatter_node() {
@@ -197,8 +223,8 @@ class Converter {
     }
   }
 
-  // The walk takes nodes in the tree's order (pre-order), and a node's children are listed when it is
-  // taken: the nodes before the one taken are not read again, and the memory of whole chunks of them
+  // Both walks take nodes in the tree's order (pre-order), and a node's children are listed when it
+  // is taken: the nodes before the one taken are not read again, and the memory of whole chunks of them
   // goes back while the document grows.
   void release_nodes_before(NodeId id) {
     const std::size_t below = markdown::NodeList::chunk_of(id);
@@ -306,6 +332,7 @@ class Converter {
     while (!stack.empty()) {
       Entry entry = stack.back();
       stack.pop_back();
+      release_nodes_before(entry.node);  // a paragraph of a million inlines gives them back as it goes
       const auto& node = tree_.nodes[entry.node];
       Span span{node.start, node.end};
       switch (node.type) {
@@ -390,18 +417,26 @@ class Converter {
 };
 
 // Documents of a whole workspace stay alive together, so the room their lists grew into is given back.
+// A list is copied to shrink only when it wastes more than a sixteenth of its room: the copy and the
+// original are held together for a moment, which for the largest lists of a large document is the
+// peak of the whole conversion.
+template <typename List>
+void shrink_if_wasteful(List& list) {
+  if (list.capacity() - list.size() > list.capacity() / 16) list.shrink_to_fit();
+}
+
 void shrink_to_fit(Document& doc) {
   doc.sections.shrink_to_fit();
   for (auto& section : doc.sections) {
     section.children.shrink_to_fit();
     section.blocks.shrink_to_fit();
   }
-  doc.blocks.shrink_to_fit();
+  shrink_if_wasteful(doc.blocks);
   for (auto& block : doc.blocks) {
     block.children.shrink_to_fit();
     block.sentences.shrink_to_fit();
   }
-  doc.sentences.shrink_to_fit();
+  shrink_if_wasteful(doc.sentences);
   for (auto& sentence : doc.sentences) {
     sentence.fragments.shrink_to_fit();
     for (auto& fragment : sentence.fragments) {
