@@ -29,7 +29,8 @@ constexpr int kCodeIndent = 4;
 
 enum class Match { Matched, Failed, LineDone };
 
-// Parser state of a block node (indexed like the node) while blocks are being built.
+// Parser state of a block node (indexed like the node) while blocks are being built. A table has a
+// block per cell, so the fields are packed.
 struct BlockState {
   bool open = true;
   bool last_line_blank = false;
@@ -41,10 +42,10 @@ struct BlockState {
   bool unclosed_at_end =
       false;  // raw HTML still open when the source ended (its value keeps the last ending)
   char fence_char = 0;
+  char list_char = 0;             // bullet, or the delimiter of an ordered list
+  std::uint8_t html_kind = 0;     // 1-7
+  std::uint8_t fence_offset = 0;  // the fence's indentation: 0-3 columns
   int fence_length = 0;
-  int fence_offset = 0;
-  int html_kind = 0;
-  char list_char = 0;  // bullet, or the delimiter of an ordered list
   int marker_offset = 0;
   int padding = 0;
   std::uint32_t lines_begin = 0;  // a leaf's lines in `lines_`
@@ -52,6 +53,8 @@ struct BlockState {
   std::uint32_t last_indented_end = 0;  // indented code: end of its last line indented by four columns
   std::uint32_t start_line = 0;
 };
+
+static_assert(sizeof(BlockState) <= 40);
 
 // An inline parse to run once the block structure is complete.
 struct InlineJob {
@@ -527,7 +530,7 @@ bool BlockParser::open_new_block(NodeId& container, bool all_matched, bool maybe
         container = nodes_[tip_].parent;
       }
       NodeId html = add_block(container, NodeType::Html, src_pos(offset_ + (partial_tab_ ? 1 : 0)));
-      state_[html].html_kind = kind;
+      state_[html].html_kind = static_cast<std::uint8_t>(kind);
       container = html;
       return true;
     }
@@ -606,7 +609,7 @@ bool BlockParser::try_fence(NodeId& container) {
   s.fenced = true;
   s.fence_char = fence;
   s.fence_length = static_cast<int>(length);
-  s.fence_offset = indent_;
+  s.fence_offset = static_cast<std::uint8_t>(indent_);
   Node& node = nodes_[code];
   node.end = line_content_end();
   if (info_start < line_.size()) {
