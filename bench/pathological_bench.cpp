@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "markdown/parser.hpp"
+#include "support/allocator.hpp"
 
 namespace {
 
@@ -129,10 +130,12 @@ const bool kRegistered = [] {
 
 }  // namespace
 
-// With TOVIK_BENCH_KEEP_MEMORY set, the allocator keeps freed memory instead of handing it back to the
+// The allocator is tuned as `tovik` tunes it. With TOVIK_BENCH_KEEP_MEMORY set, the allocator keeps freed memory instead of handing it back to the
 // system after each parse, so the figures show the parser's own growth rather than the cost of fresh
 // pages (which is high on some virtual machines and jumps once buffers pass the allocator's thresholds).
 int main(int argc, char** argv) {
+  // The allocator as the program sets it up, so the figures are those a check sees.
+  tovik::allocator::tune();
   if (std::getenv("TOVIK_BENCH_KEEP_MEMORY") != nullptr) {
     mallopt(M_MMAP_THRESHOLD, 256 << 20);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
