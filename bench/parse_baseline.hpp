@@ -18,7 +18,7 @@ inline void run_markdown_parse(benchmark::State& state, const std::vector<std::s
   for (auto _ : state) {
     for (const std::string& text : texts) {
       auto tree = tovik::markdown::parse(text);
-      benchmark::DoNotOptimize(tree.nodes.data());
+      benchmark::DoNotOptimize(tree.nodes.size());
     }
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));

@@ -160,7 +160,7 @@ void BM_OursFileByFile(benchmark::State& state) {
   for (auto _ : state) {
     for (const std::string& file : c.files) {
       tovik::markdown::Tree tree = tovik::markdown::parse(file);
-      benchmark::DoNotOptimize(tree.nodes.data());
+      benchmark::DoNotOptimize(tree.nodes.size());
     }
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.bytes));
@@ -184,7 +184,7 @@ void BM_OursLargeDocument(benchmark::State& state) {
   const Corpus& c = corpus();
   for (auto _ : state) {
     tovik::markdown::Tree tree = tovik::markdown::parse(c.large);
-    benchmark::DoNotOptimize(tree.nodes.data());
+    benchmark::DoNotOptimize(tree.nodes.size());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.large.size()));
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "markdown/parser.hpp"
+#include "support/allocator.hpp"
 
 namespace {
 
@@ -112,7 +113,7 @@ void parse_case(benchmark::State& state, const Case& c) {
   std::string input = c.make(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
     tovik::markdown::Tree tree = tovik::markdown::parse(input);
-    benchmark::DoNotOptimize(tree.nodes.data());
+    benchmark::DoNotOptimize(tree.nodes.size());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
 }
@@ -129,10 +130,12 @@ const bool kRegistered = [] {
 
 }  // namespace
 
-// With TOVIK_BENCH_KEEP_MEMORY set, the allocator keeps freed memory instead of handing it back to the
+// The allocator is tuned as `tovik` tunes it. With TOVIK_BENCH_KEEP_MEMORY set, the allocator keeps freed memory instead of handing it back to the
 // system after each parse, so the figures show the parser's own growth rather than the cost of fresh
 // pages (which is high on some virtual machines and jumps once buffers pass the allocator's thresholds).
 int main(int argc, char** argv) {
+  // The allocator as the program sets it up, so the figures are those a check sees.
+  tovik::allocator::tune();
   if (std::getenv("TOVIK_BENCH_KEEP_MEMORY") != nullptr) {
     mallopt(M_MMAP_THRESHOLD, 256 << 20);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);

@@ -48,7 +48,7 @@ void BM_ParseCorpus(benchmark::State& state) {
   for (auto _ : state) {
     for (const std::string& file : c.files) {
       tovik::markdown::Tree tree = tovik::markdown::parse(file);
-      benchmark::DoNotOptimize(tree.nodes.data());
+      benchmark::DoNotOptimize(tree.nodes.size());
     }
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.bytes));
@@ -65,7 +65,7 @@ void BM_ParseCorpusJoined(benchmark::State& state) {
   std::string joined = text.str();
   for (auto _ : state) {
     tovik::markdown::Tree tree = tovik::markdown::parse(joined);
-    benchmark::DoNotOptimize(tree.nodes.data());
+    benchmark::DoNotOptimize(tree.nodes.size());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * joined.size()));
 }

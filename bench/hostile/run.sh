@@ -1,8 +1,9 @@
 #!/bin/sh
 # Times `tovik check --preview` on every workspace written by make_shapes.py and prints, per shape, the
 # input size, wall time, CPU time (user + system: on a busy machine the wall time mostly measures the
-# wait for a core), peak RSS, the CPU-time ratio of 2n to n and the peak memory per input byte. Each
-# run is cold: the workspaces are fresh, so the parse cache is written.
+# wait for a core), peak RSS, the CPU-time ratio of 2n to n, the peak memory per input byte, and
+# whether the peak stays within 40 bytes per input byte plus 30 MB. Each run is cold: the workspaces
+# are fresh, so the parse cache is written.
 # Usage: bench/hostile/run.sh TOVIK OUT_DIR [SHAPE[=N]...]   (TOVIK: a release build's binary)
 set -e
 tovik=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -11,7 +12,7 @@ shift 2
 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$out"
 python3 "$here/make_shapes.py" "$out" "$@" >/dev/null
-printf '%-26s %9s %8s %8s %8s %7s %5s\n' shape bytes wall_s cpu_s rss_mb ratio B/B
+printf '%-26s %9s %8s %8s %8s %7s %5s %8s %4s\n' shape bytes wall_s cpu_s rss_mb ratio B/B limit_mb ok
 for ws in $(ls -d "$out"/*-* | sort -V); do
   name=$(basename "$ws")
   size=$(stat -c %s "$ws/doc.md")
@@ -25,7 +26,9 @@ for ws in $(ls -d "$out"/*-* | sort -V); do
   ratio=""
   if [ "$shape" = "$last_shape" ]; then ratio=$(awk -v a="$cpu" -v b="$last_cpu" 'BEGIN {if (b > 0) printf "%.2f", a / b}'); fi
   perbyte=$(awk -v r="$rss" -v s="$size" 'BEGIN {printf "%.0f", r * 1048576 / s}')
-  printf '%-26s %9s %8s %8s %8s %7s %5s\n' "$name" "$size" "$wall" "$cpu" "$rss" "$ratio" "$perbyte"
+  limit=$(awk -v s="$size" 'BEGIN {printf "%.1f", (40 * s + 30 * 1048576) / 1048576}')
+  ok=$(awk -v r="$rss" -v l="$limit" 'BEGIN {print (r <= l) ? "yes" : "no"}')
+  printf '%-26s %9s %8s %8s %8s %7s %5s %8s %4s\n' "$name" "$size" "$wall" "$cpu" "$rss" "$ratio" "$perbyte" "$limit" "$ok"
   last_shape=$shape
   last_cpu=$cpu
 done

@@ -29,7 +29,8 @@ constexpr int kCodeIndent = 4;
 
 enum class Match { Matched, Failed, LineDone };
 
-// Parser state of a block node (indexed like the node) while blocks are being built.
+// Parser state of a block node (indexed like the node) while blocks are being built. A table has a
+// block per cell, so the fields are packed.
 struct BlockState {
   bool open = true;
   bool last_line_blank = false;
@@ -41,10 +42,10 @@ struct BlockState {
   bool unclosed_at_end =
       false;  // raw HTML still open when the source ended (its value keeps the last ending)
   char fence_char = 0;
+  char list_char = 0;             // bullet, or the delimiter of an ordered list
+  std::uint8_t html_kind = 0;     // 1-7
+  std::uint8_t fence_offset = 0;  // the fence's indentation: 0-3 columns
   int fence_length = 0;
-  int fence_offset = 0;
-  int html_kind = 0;
-  char list_char = 0;  // bullet, or the delimiter of an ordered list
   int marker_offset = 0;
   int padding = 0;
   std::uint32_t lines_begin = 0;  // a leaf's lines in `lines_`
@@ -52,6 +53,8 @@ struct BlockState {
   std::uint32_t last_indented_end = 0;  // indented code: end of its last line indented by four columns
   std::uint32_t start_line = 0;
 };
+
+static_assert(sizeof(BlockState) <= 40);
 
 // An inline parse to run once the block structure is complete.
 struct InlineJob {
@@ -63,17 +66,19 @@ struct InlineJob {
 };
 
 // The working memory of a parse, kept per thread for the next one: a large document's buffers would
-// otherwise be fresh pages, faulted in again, on every parse.
+// otherwise be fresh pages, faulted in again, on every parse. The nodes are not kept: they become the
+// tree's.
 struct Scratch {
   NodeArena nodes;
   std::vector<BlockState> state;
   std::vector<LineSeg> lines;
   std::vector<InlineJob> jobs;
 
-  void clear() {
-    // Enough for a document of several megabytes; what a larger one needed is given back.
-    constexpr std::size_t kKeepItems = std::size_t{1} << 19;
-    nodes.clear(kKeepItems);
+  // Called as soon as the blocks and inlines are built, so that a large document's working memory is
+  // not held while its tree is used. Enough for a document of a few hundred kilobytes is kept; what a
+  // larger one needed is given back.
+  void clear_lists() {
+    constexpr std::size_t kKeepItems = std::size_t{1} << 16;
     clear_for_reuse(state, kKeepItems);
     clear_for_reuse(lines, kKeepItems);
     clear_for_reuse(jobs, kKeepItems);
@@ -525,7 +530,7 @@ bool BlockParser::open_new_block(NodeId& container, bool all_matched, bool maybe
         container = nodes_[tip_].parent;
       }
       NodeId html = add_block(container, NodeType::Html, src_pos(offset_ + (partial_tab_ ? 1 : 0)));
-      state_[html].html_kind = kind;
+      state_[html].html_kind = static_cast<std::uint8_t>(kind);
       container = html;
       return true;
     }
@@ -604,7 +609,7 @@ bool BlockParser::try_fence(NodeId& container) {
   s.fenced = true;
   s.fence_char = fence;
   s.fence_length = static_cast<int>(length);
-  s.fence_offset = indent_;
+  s.fence_offset = static_cast<std::uint8_t>(indent_);
   Node& node = nodes_[code];
   node.end = line_content_end();
   if (info_start < line_.size()) {
@@ -735,7 +740,7 @@ bool BlockParser::try_list_item(NodeId& container, bool interrupts_paragraph) {
   if (!same_list) {
     NodeId list = add_block(container, NodeType::List, item_start);
     nodes_[list].ordered = ordered;
-    nodes_[list].start_number = number;
+    details_of(tree_, nodes_, list).start_number = number;
     state_[list].list_char = list_char;
     container = list;
   }
@@ -1249,12 +1254,14 @@ Tree parse(std::string_view source) {
   // Taken out of the thread's slot while in use, so a parse never shares it.
   thread_local Scratch kept;
   Scratch scratch = std::move(kept);
-  scratch.clear();
+  scratch.nodes = NodeArena();  // not empty when the last parse ended by an exception
+  scratch.clear_lists();
   detail::add_node(scratch.nodes, NodeType::Root, 0, static_cast<std::uint32_t>(source.size()));
   {
     BlockParser parser(tree, scratch);
     parser.run();
   }
+  scratch.clear_lists();
   detail::finish_tree(tree, scratch.nodes);
   kept = std::move(scratch);
   return tree;

@@ -18,23 +18,37 @@ namespace {
 constexpr std::size_t npos = std::string_view::npos;
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
+// An index into one of the lists below, or a content offset, or kNone, in four bytes: the parser takes
+// sources below 4 GiB. Reads and writes as a std::size_t.
+class SmallIndex {
+ public:
+  SmallIndex(std::size_t value = kNone)
+      : value_(value == kNone ? kNoneValue : static_cast<std::uint32_t>(value)) {}
+  operator std::size_t() const { return value_ == kNoneValue ? kNone : value_; }
+
+ private:
+  static constexpr std::uint32_t kNoneValue = 0xffffffffu;
+  std::uint32_t value_;
+};
+
+// A paragraph can hold a delimiter or a bracket every byte or two, so both are kept small.
 struct Delimiter {
   NodeId node;
-  char ch;
   int length;           // delimiters left in the run
   int original_length;  // length of the whole run
+  SmallIndex prev;
+  SmallIndex next;
+  char ch;
   bool can_open;
   bool can_close;
-  std::size_t prev;
-  std::size_t next;
 };
 
 struct Bracket {
-  NodeId node;      // the text node of `[` or `![`
-  std::size_t pos;  // content offset of `[` (or `!`)
+  NodeId node;                  // the text node of `[` or `![`
+  SmallIndex pos;               // content offset of `[` (or `!`)
+  SmallIndex delimiter_bottom;  // last delimiter when the bracket was pushed
   bool image;
   bool active;
-  std::size_t delimiter_bottom;  // last delimiter when the bracket was pushed
 };
 
 constexpr ByteSet kEmailAtext("+-._", true);
@@ -660,7 +674,7 @@ void InlineParser::open_bracket(bool image) {
   std::size_t length = image ? 2 : 1;
   flush_text(start);
   NodeId node = append(NodeType::Text, start, start + length);
-  brackets_.push_back({node, start, image, true, last_delimiter_});
+  brackets_.push_back({node, start, last_delimiter_, image, true});
   pos_ = start + length;
   text_start_ = pos_;
 }
@@ -854,7 +868,7 @@ void InlineParser::delimiter_run() {
 }
 
 void InlineParser::push_delimiter(NodeId node, char ch, int length, bool can_open, bool can_close) {
-  delimiters_.push_back({node, ch, length, length, can_open, can_close, last_delimiter_, kNone});
+  delimiters_.push_back({node, length, length, last_delimiter_, kNone, ch, can_open, can_close});
   std::size_t index = delimiters_.size() - 1;
   if (last_delimiter_ != kNone) delimiters_[last_delimiter_].next = index;
   last_delimiter_ = index;
@@ -1364,8 +1378,12 @@ std::string_view save_unescaped(Tree& tree, std::string_view text, std::string& 
 
 void parse_inlines(InlineContext& context, NodeId parent, const Content& content) {
   thread_local InlineBuffers buffers;
-  InlineParser parser(context, parent, content, buffers);
-  parser.run();
+  {
+    InlineParser parser(context, parent, content, buffers);
+    parser.run();
+  }
+  // A huge paragraph's lists go now rather than at the next paragraph, which may never come.
+  buffers.clear();
 }
 
 }  // namespace tovik::markdown::detail

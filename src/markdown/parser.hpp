@@ -5,15 +5,15 @@
 //   tovik::markdown::Tree tree = tovik::markdown::parse(text);
 //   for (NodeId child : tree.children(kRoot)) {
 //     const Node& node = tree.nodes[child];             // type, offsets, links, value, small fields
-//     const NodeDetails& more = tree.details_of(child);  // url, title, alt, label, lang, align, ...
+//     const NodeDetails& more = tree.details_of(child);  // url, title, alt, label, lang, start, ...
 //   }
 //
-// Nodes live in one vector in document order (pre-order: a parent comes before its children, siblings
-// in source order) and refer to each other by index. Node offsets are half-open byte ranges into the
-// text given to parse(), a leading byte-order mark counted. Decoded values (character references and
-// backslash escapes resolved) are string views into the tree's own storage or into its copy of the
-// source, so they live as long as the Tree; the text given to parse() need not be kept. A Tree can be
-// moved, not copied.
+// Nodes live in one list (NodeList: chunks, indexed like a vector) in document order (pre-order: a parent
+// comes before its children, siblings in source order) and refer to each other by index. Node offsets are
+// half-open byte ranges into the text given to parse(), a leading byte-order mark counted. Decoded values
+// (character references and backslash escapes resolved) are string views into the tree's own storage or into
+// its copy of the source, so they live as long as the Tree; the text given to parse() need not be kept. A
+// Tree can be moved, not copied.
 //
 // Spans follow the mdast convention of the widely used JavaScript parser the tests compare with: the
 // root starts after a byte-order mark and ends at the end of the text; a block ends at the end of its
@@ -24,7 +24,9 @@
 // whole text it came from.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -85,6 +87,7 @@ struct NodeDetails {
   std::optional<std::string_view> lang;  // Code: first word of the info string
   std::optional<std::string_view> meta;  // Code: rest of the info string
   std::vector<Align> align;              // Table: one entry per column
+  std::uint32_t start_number = 0;        // List: the first item's number when ordered
 };
 
 inline constexpr std::uint32_t kNoDetails = 0xffffffffu;
@@ -106,9 +109,82 @@ struct Node {
   NodeId last_child = kNoNode;
   NodeId next_sibling = kNoNode;
   NodeId prev_sibling = kNoNode;
-  std::uint32_t start_number = 0;      // List: the first item's number when ordered
   std::uint32_t details = kNoDetails;  // index into Tree::details, when the node has such fields
   std::string_view value;              // Text, Code, Html, InlineCode, Yaml
+};
+static_assert(sizeof(void*) != 8 || sizeof(Node) <= 56, "a large document holds millions of nodes");
+
+// The nodes of a tree, in fixed-size chunks: adding a node never moves the others (a growing vector
+// would copy them all, again and again, and hold the old copy while making the new one), and the
+// parser's arena of nodes becomes the tree's without a copy. Indexed like a vector.
+class NodeList {
+ public:
+  NodeList() = default;
+  NodeList(const NodeList&) = delete;
+  NodeList& operator=(const NodeList&) = delete;
+  NodeList(NodeList&& other) noexcept : chunks_(std::move(other.chunks_)), size_(other.size_) {
+    other.size_ = 0;
+  }
+  NodeList& operator=(NodeList&& other) noexcept {
+    chunks_ = std::move(other.chunks_);
+    size_ = other.size_;
+    other.chunks_.clear();
+    other.size_ = 0;
+    return *this;
+  }
+
+  Node& operator[](NodeId id) { return chunks_[id >> kShift][id & kMask]; }
+  const Node& operator[](NodeId id) const { return chunks_[id >> kShift][id & kMask]; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+  NodeId push(const Node& node) {
+    if ((size_ & kMask) == 0 && (size_ >> kShift) == chunks_.size())
+      chunks_.push_back(std::make_unique<Node[]>(kMask + 1));
+    NodeId id = static_cast<NodeId>(size_++);
+    (*this)[id] = node;
+    return id;
+  }
+  // The chunks, for handing back the memory of nodes no longer needed: after release_chunk(c) the
+  // nodes of chunk c must not be used.
+  std::size_t chunk_count() const { return chunks_.size(); }
+  static std::size_t chunk_of(NodeId id) { return id >> kShift; }
+  void release_chunk(std::size_t chunk) { chunks_[chunk].reset(); }
+
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Node;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const Node*;
+    using reference = const Node&;
+    const_iterator() = default;
+    const_iterator(const NodeList* list, NodeId id) : list_(list), id_(id) {}
+    const Node& operator*() const { return (*list_)[id_]; }
+    const Node* operator->() const { return &(*list_)[id_]; }
+    const_iterator& operator++() {
+      ++id_;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator before = *this;
+      ++id_;
+      return before;
+    }
+    bool operator==(const const_iterator& other) const { return id_ == other.id_; }
+
+   private:
+    const NodeList* list_ = nullptr;
+    NodeId id_ = 0;
+  };
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, static_cast<NodeId>(size_)}; }
+
+ private:
+  static constexpr std::size_t kShift = 8;  // chunks small enough to come from the heap, not fresh pages
+  static constexpr std::size_t kMask = (std::size_t{1} << kShift) - 1;
+  std::vector<std::unique_ptr<Node[]>> chunks_;
+  std::size_t size_ = 0;
 };
 
 // Owns the strings that node values point into (decoded text, the copy of the source).
@@ -130,7 +206,7 @@ class StringStore {
 };
 
 struct Tree {
-  std::vector<Node> nodes;           // nodes[kRoot] is the root; pre-order
+  NodeList nodes;                    // nodes[kRoot] is the root; pre-order
   std::vector<NodeDetails> details;  // the kind-specific fields of some nodes
   std::string_view source;           // the parsed text (the tree's own copy)
   StringStore strings;
@@ -146,7 +222,7 @@ struct Tree {
    public:
     class iterator {
      public:
-      iterator(const std::vector<Node>* nodes, NodeId id) : nodes_(nodes), id_(id) {}
+      iterator(const NodeList* nodes, NodeId id) : nodes_(nodes), id_(id) {}
       NodeId operator*() const { return id_; }
       iterator& operator++() {
         id_ = (*nodes_)[id_].next_sibling;
@@ -156,15 +232,15 @@ struct Tree {
       bool operator!=(const iterator& other) const { return id_ != other.id_; }
 
      private:
-      const std::vector<Node>* nodes_;
+      const NodeList* nodes_;
       NodeId id_;
     };
-    ChildRange(const std::vector<Node>* nodes, NodeId first) : nodes_(nodes), first_(first) {}
+    ChildRange(const NodeList* nodes, NodeId first) : nodes_(nodes), first_(first) {}
     iterator begin() const { return {nodes_, first_}; }
     iterator end() const { return {nodes_, kNoNode}; }
 
    private:
-    const std::vector<Node>* nodes_;
+    const NodeList* nodes_;
     NodeId first_;
   };
 

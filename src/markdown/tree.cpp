@@ -122,13 +122,17 @@ namespace detail {
 // Moves the reachable nodes into the tree in pre-order, renumbered; nodes unlinked while parsing are left
 // behind.
 void finish_tree(Tree& tree, NodeArena& nodes) {
-  std::vector<NodeId> renumber(nodes.size(), kNoNode);
+  // The reachable nodes in pre-order, their new numbers, and how many of them each chunk holds.
+  const std::size_t count = nodes.size();
+  std::vector<NodeId> renumber(count, kNoNode);
   std::vector<NodeId> order;
-  order.reserve(nodes.size());
+  order.reserve(count);
+  std::vector<std::uint32_t> left(nodes.chunk_count(), 0);
   NodeId id = kRoot;
   while (id != kNoNode) {
     renumber[id] = static_cast<NodeId>(order.size());
     order.push_back(id);
+    ++left[NodeArena::chunk_of(id)];
     if (nodes[id].first_child != kNoNode) {
       id = nodes[id].first_child;
       continue;
@@ -137,17 +141,25 @@ void finish_tree(Tree& tree, NodeArena& nodes) {
     id = id == kRoot ? kNoNode : nodes[id].next_sibling;
   }
   auto map = [&](NodeId old) { return old == kNoNode ? kNoNode : renumber[old]; };
-  tree.nodes.clear();
-  tree.nodes.reserve(order.size());
+  // Copies them in that order into a new list. A chunk of the old one goes as soon as its last
+  // reachable node is copied; since blocks and the inlines of each block were made in document
+  // order, chunks empty steadily and the nodes are not held twice.
+  NodeList sorted;
+  for (std::size_t chunk = 0; chunk < left.size(); ++chunk) {
+    if (left[chunk] == 0) nodes.release_chunk(chunk);
+  }
   for (NodeId old : order) {
-    Node& node = nodes[old];
+    Node node = nodes[old];
     node.parent = map(node.parent);
     node.first_child = map(node.first_child);
     node.last_child = map(node.last_child);
     node.next_sibling = map(node.next_sibling);
     node.prev_sibling = map(node.prev_sibling);
-    tree.nodes.push_back(std::move(node));
+    sorted.push(node);
+    if (--left[NodeArena::chunk_of(old)] == 0) nodes.release_chunk(NodeArena::chunk_of(old));
   }
+  nodes = NodeArena();
+  tree.nodes = std::move(sorted);
 }
 
 }  // namespace detail

@@ -8,33 +8,9 @@
 
 namespace tovik::markdown::detail {
 
-// Nodes in fixed-size chunks: adding a node never moves the others (a growing vector would copy them
-// all, again and again). finish_tree() moves the reachable ones, in document order, into the Tree.
-class NodeArena {
- public:
-  Node& operator[](NodeId id) { return chunks_[id >> kShift][id & kMask]; }
-  const Node& operator[](NodeId id) const { return chunks_[id >> kShift][id & kMask]; }
-  std::size_t size() const { return size_; }
-  NodeId push(Node node) {
-    if ((size_ & kMask) == 0 && (size_ >> kShift) == chunks_.size())
-      chunks_.push_back(std::make_unique<Node[]>(kMask + 1));
-    NodeId id = static_cast<NodeId>(size_++);
-    (*this)[id] = std::move(node);
-    return id;
-  }
-  // Empties the arena for the next tree, keeping the chunks of up to `keep_nodes` nodes for it.
-  void clear(std::size_t keep_nodes) {
-    size_ = 0;
-    std::size_t keep_chunks = keep_nodes >> kShift;
-    if (chunks_.size() > keep_chunks) chunks_.resize(keep_chunks);
-  }
-
- private:
-  static constexpr std::size_t kShift = 8;  // chunks small enough to come from the heap, not fresh pages
-  static constexpr std::size_t kMask = (std::size_t{1} << kShift) - 1;
-  std::vector<std::unique_ptr<Node[]>> chunks_;
-  std::size_t size_ = 0;
-};
+// The nodes of a tree while it is built; finish_tree() puts them in document order and hands them to
+// the Tree.
+using NodeArena = NodeList;
 
 // Empties a list kept for the next parse, giving its memory back only when it grew past `keep` items.
 template <typename T>
@@ -58,7 +34,7 @@ inline NodeId add_node(NodeArena& nodes, NodeType type, std::uint32_t start, std
   node.type = type;
   node.start = start;
   node.end = end;
-  return nodes.push(std::move(node));
+  return nodes.push(node);
 }
 
 inline void append_child(NodeArena& tree, NodeId parent, NodeId child) {

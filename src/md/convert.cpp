@@ -31,21 +31,55 @@ struct Definition {
 std::optional<BlockKind> block_kind_of(const Tree& tree, NodeId id) {
   const auto& node = tree.nodes[id];
   switch (node.type) {
-    case NodeType::Heading: return BlockKind::heading;
-    case NodeType::Paragraph: return BlockKind::paragraph;
-    case NodeType::List: return BlockKind::list;
-    case NodeType::ListItem: return BlockKind::list_item;
-    case NodeType::Table: return BlockKind::table;
-    case NodeType::TableRow: return BlockKind::table_row;
-    case NodeType::TableCell: return BlockKind::table_cell;
-    case NodeType::Code: return BlockKind::code;
-    case NodeType::Blockquote: return BlockKind::blockquote;
+    case NodeType::Heading:
+      return BlockKind::heading;
+    case NodeType::Paragraph:
+      return BlockKind::paragraph;
+    case NodeType::List:
+      return BlockKind::list;
+    case NodeType::ListItem:
+      return BlockKind::list_item;
+    case NodeType::Table:
+      return BlockKind::table;
+    case NodeType::TableRow:
+      return BlockKind::table_row;
+    case NodeType::TableCell:
+      return BlockKind::table_cell;
+    case NodeType::Code:
+      return BlockKind::code;
+    case NodeType::Blockquote:
+      return BlockKind::blockquote;
     case NodeType::Html:
       return tree.text(id).starts_with("<!--") ? BlockKind::html_comment : BlockKind::html;
-    case NodeType::ThematicBreak: return BlockKind::thematic_break;
-    case NodeType::Definition: return BlockKind::definition;
-    case NodeType::FootnoteDefinition: return BlockKind::footnote_definition;
-    default: return std::nullopt;
+    case NodeType::ThematicBreak:
+      return BlockKind::thematic_break;
+    case NodeType::Definition:
+      return BlockKind::definition;
+    case NodeType::FootnoteDefinition:
+      return BlockKind::footnote_definition;
+    default:
+      return std::nullopt;
+  }
+}
+
+bool is_block_type(NodeType type) {
+  switch (type) {
+    case NodeType::Heading:
+    case NodeType::Paragraph:
+    case NodeType::List:
+    case NodeType::ListItem:
+    case NodeType::Table:
+    case NodeType::TableRow:
+    case NodeType::TableCell:
+    case NodeType::Code:
+    case NodeType::Blockquote:
+    case NodeType::Html:
+    case NodeType::ThematicBreak:
+    case NodeType::Definition:
+    case NodeType::FootnoteDefinition:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -58,7 +92,8 @@ bool is_identifier(std::string_view text) {
     i += len;
     if (unicode::is_alphanumeric(cp)) {
       any = true;
-    } else if (cp >= 0x80 || std::string_view("_./:-$[]<>").find(static_cast<char>(cp)) == std::string_view::npos) {
+    } else if (cp >= 0x80 ||
+               std::string_view("_./:-$[]<>").find(static_cast<char>(cp)) == std::string_view::npos) {
       return false;
     }
   }
@@ -84,7 +119,8 @@ std::string inline_code_text(std::string_view value) {
 
 class Converter {
  public:
-  Converter(Document& doc, const Tree& tree) : doc_(doc), tree_(tree) {}
+  // Hands back the tree's nodes as the walk leaves them behind: the tree must not be used after run().
+  Converter(Document& doc, Tree& tree) : doc_(doc), tree_(tree) {}
 
   void run() {
     collect_definitions();
@@ -101,9 +137,13 @@ class Converter {
     std::optional<std::uint32_t> parent;
   };
 
+  // Also sizes the list of blocks: every block comes from a node of a block kind (a few such nodes,
+  // inline HTML, make none), so the list never grows by doubling and need not be copied to shrink.
   void collect_definitions() {
+    std::size_t blocks = 0;
     for (NodeId id = 0; id < tree_.nodes.size(); ++id) {
       const auto& node = tree_.nodes[id];
+      if (is_block_type(node.type)) ++blocks;
       if (node.type != NodeType::Definition) continue;
       const auto& details = tree_.details_of(id);
       std::string key = std::string(details.identifier);
@@ -113,6 +153,7 @@ class Converter {
       if (details.title) def.title = std::string(*details.title);
       definitions_.emplace(std::move(key), std::move(def));
     }
+    doc_.blocks.reserve(blocks);
   }
 
   void read_frontmatter_node() {
@@ -123,7 +164,8 @@ class Converter {
         break;
       }
     }
-    if (!doc_.frontmatter && opens_with_fence(doc_.source)) doc_.frontmatter = unterminated_frontmatter(doc_.source);
+    if (!doc_.frontmatter && opens_with_fence(doc_.source))
+      doc_.frontmatter = unterminated_frontmatter(doc_.source);
     if (doc_.frontmatter && doc_.frontmatter->lang) {
       const std::string& lang = *doc_.frontmatter->lang;
       if (lang == "en") declared_ = Language::en;
@@ -155,6 +197,7 @@ class Converter {
     while (!stack.empty()) {
       BlockEntry entry = stack.back();
       stack.pop_back();
+      release_nodes_before(entry.node);
       const auto& node = tree_.nodes[entry.node];
       switch (node.type) {
         case NodeType::Emphasis:
@@ -178,6 +221,14 @@ class Converter {
         push_children(stack, entry.node, index);
       }
     }
+  }
+
+  // Both walks take nodes in the tree's order (pre-order), and a node's children are listed when it
+  // is taken: the nodes before the one taken are not read again, and the memory of whole chunks of them
+  // goes back while the document grows.
+  void release_nodes_before(NodeId id) {
+    const std::size_t below = markdown::NodeList::chunk_of(id);
+    while (released_chunks_ < below) tree_.nodes.release_chunk(released_chunks_++);
   }
 
   void push_children(std::vector<BlockEntry>& stack, NodeId id, std::optional<std::uint32_t> parent) {
@@ -236,8 +287,37 @@ class Converter {
     return scan.label;
   }
 
+  // At least as many fragments as walk_inline() makes of the block's inlines, so that a paragraph of
+  // a million inlines takes its list in one piece instead of growing it by doubling (and holding the
+  // old copy while making the new). The descendants of a block follow it in the tree's pre-order,
+  // each with a parent at or after the block; only nodes after the block are read.
+  std::size_t fragment_bound(NodeId block_node) const {
+    std::size_t bound = 0;
+    for (NodeId id = block_node + 1; id < tree_.nodes.size(); ++id) {
+      const auto& node = tree_.nodes[id];
+      if (node.parent < block_node) break;
+      switch (node.type) {
+        case NodeType::Text:
+        case NodeType::InlineCode:
+        case NodeType::Break:
+          bound += 1;
+          break;
+        case NodeType::Link:
+        case NodeType::LinkReference:
+        case NodeType::Image:
+        case NodeType::ImageReference:
+          bound += 2;
+          break;
+        default:
+          break;
+      }
+    }
+    return bound;
+  }
+
   void walk_inline(NodeId block_node, std::uint32_t block_index) {
     std::vector<Fragment> fragments;
+    fragments.reserve(fragment_bound(block_node));
     struct Entry {
       NodeId node;
       FragmentKind kind;
@@ -252,6 +332,7 @@ class Converter {
     while (!stack.empty()) {
       Entry entry = stack.back();
       stack.pop_back();
+      release_nodes_before(entry.node);  // a paragraph of a million inlines gives them back as it goes
       const auto& node = tree_.nodes[entry.node];
       Span span{node.start, node.end};
       switch (node.type) {
@@ -327,7 +408,8 @@ class Converter {
   }
 
   Document& doc_;
-  const Tree& tree_;
+  Tree& tree_;
+  std::size_t released_chunks_ = 0;
   std::map<std::string, Definition> definitions_;
   std::optional<Language> declared_;
   std::vector<std::uint32_t> open_sections_{0};
@@ -335,18 +417,26 @@ class Converter {
 };
 
 // Documents of a whole workspace stay alive together, so the room their lists grew into is given back.
+// A list is copied to shrink only when it wastes more than a sixteenth of its room: the copy and the
+// original are held together for a moment, which for the largest lists of a large document is the
+// peak of the whole conversion.
+template <typename List>
+void shrink_if_wasteful(List& list) {
+  if (list.capacity() - list.size() > list.capacity() / 16) list.shrink_to_fit();
+}
+
 void shrink_to_fit(Document& doc) {
   doc.sections.shrink_to_fit();
   for (auto& section : doc.sections) {
     section.children.shrink_to_fit();
     section.blocks.shrink_to_fit();
   }
-  doc.blocks.shrink_to_fit();
+  shrink_if_wasteful(doc.blocks);
   for (auto& block : doc.blocks) {
     block.children.shrink_to_fit();
     block.sentences.shrink_to_fit();
   }
-  doc.sentences.shrink_to_fit();
+  shrink_if_wasteful(doc.sentences);
   for (auto& sentence : doc.sentences) {
     sentence.fragments.shrink_to_fit();
     for (auto& fragment : sentence.fragments) {

@@ -119,7 +119,8 @@ class Renderer {
       case NodeType::List: {
         cr();
         if (n.ordered) {
-          out_ += n.start_number == 1 ? "<ol>\n" : "<ol start=\"" + std::to_string(n.start_number) + "\">\n";
+          const std::uint32_t start = tree_.details_of(id).start_number;
+          out_ += start == 1 ? "<ol>\n" : "<ol start=\"" + std::to_string(start) + "\">\n";
         } else {
           out_ += "<ul>\n";
         }

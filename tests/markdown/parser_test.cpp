@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -27,13 +28,13 @@ NodeId find_first(const Tree& tree, NodeType type) {
   return all.empty() ? kNoNode : all.front();
 }
 
-TEST(ParserTree, NodesArePreOrderWithConsistentLinks) {
-  Tree tree = parse("# Title\n\n> quote *em* `code`\n\n- a\n- b [link](/x)\n");
+void expect_pre_order_with_consistent_links(const Tree& tree) {
   ASSERT_EQ(tree.nodes[kRoot].type, NodeType::Root);
   for (NodeId id = 0; id < tree.nodes.size(); ++id) {
     NodeId previous = kNoNode;
     for (NodeId child : tree.children(id)) {
-      EXPECT_GT(child, id);
+      ASSERT_GT(child, id);
+      ASSERT_LT(child, tree.nodes.size());
       EXPECT_EQ(tree.nodes[child].parent, id);
       EXPECT_EQ(tree.nodes[child].prev_sibling, previous);
       if (previous != kNoNode) {
@@ -50,6 +51,29 @@ TEST(ParserTree, NodesArePreOrderWithConsistentLinks) {
     if (tree.nodes[id].first_child != kNoNode) {
       EXPECT_EQ(tree.nodes[id].first_child, id + 1);
     }
+  }
+}
+
+std::string repeated(std::string_view piece, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += piece;
+  return out;
+}
+
+// Nodes are made out of document order (blocks first, then the inlines of each block; emphasis and
+// links wrap nodes made before them) and many are dropped again (merged text, delimiters used up);
+// the larger inputs span many of the list's chunks.
+TEST(ParserTree, NodesArePreOrderWithConsistentLinks) {
+  const std::string inputs[] = {
+      "# Title\n\n> quote *em* `code`\n\n- a\n- b [link](/x)\n",
+      repeated("*a **b [c](/d) e** f* ", 2000) + "\n",
+      repeated("[", 3000) + "a" + repeated("]", 3000) + "\n",
+      repeated("| a | *b* |\n", 1) + "|-|-|\n" + repeated("| `c` | [d][r] |\n", 1500) + "\n[r]: /r\n",
+      repeated("- item [x][r]\n  > quote _em_\n", 1500) + "\n[r]: /r\n",
+  };
+  for (const std::string& input : inputs) {
+    SCOPED_TRACE(input.substr(0, 40));
+    expect_pre_order_with_consistent_links(parse(input));
   }
 }
 
@@ -292,7 +316,7 @@ TEST(ParserLists, OrderedStartAndSpread) {
   Tree tight = parse("3. a\n4. b\n");
   NodeId list = find_first(tight, NodeType::List);
   EXPECT_TRUE(tight.nodes[list].ordered);
-  EXPECT_EQ(tight.nodes[list].start_number, 3u);
+  EXPECT_EQ(tight.details_of(list).start_number, 3u);
   EXPECT_FALSE(tight.nodes[list].spread);
   EXPECT_FALSE(tight.nodes[list].loose);
 

@@ -62,7 +62,7 @@ Json fields(const Tree& tree, NodeId id) {
       break;
     case NodeType::List:
       out["ordered"] = n.ordered;
-      out["start"] = n.ordered ? Json(n.start_number) : Json(nullptr);
+      out["start"] = n.ordered ? Json(d.start_number) : Json(nullptr);
       out["spread"] = n.spread;
       break;
     case NodeType::ListItem:

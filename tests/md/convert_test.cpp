@@ -11,7 +11,9 @@ Document parse(std::string text) {
   return std::move(*doc);
 }
 
-std::string slice(const Document& doc, Span span) { return doc.source.substr(span.start, span.end - span.start); }
+std::string slice(const Document& doc, Span span) {
+  return doc.source.substr(span.start, span.end - span.start);
+}
 
 TEST(Convert, EmptyFile) {
   Document doc = parse("");
@@ -54,14 +56,15 @@ TEST(Convert, SkippedLevelIsStillAChild) {
 }
 
 TEST(Convert, BlocksNestingAndFields) {
-  Document doc = parse("- [x] done\n- plain\n\n> quoted\n\n```sh\nls\n```\n\n1. one\n\n<!-- c -->\n\n<div>x</div>\n\n---\n");
+  Document doc = parse(
+      "- [x] done\n- plain\n\n> quoted\n\n```sh\nls\n```\n\n1. one\n\n<!-- c -->\n\n<div>x</div>\n\n---\n");
   std::vector<BlockKind> kinds;
   for (const auto& b : doc.blocks) kinds.push_back(b.kind);
-  EXPECT_EQ(kinds, (std::vector<BlockKind>{BlockKind::list, BlockKind::list_item, BlockKind::paragraph,
-                                           BlockKind::list_item, BlockKind::paragraph, BlockKind::blockquote,
-                                           BlockKind::paragraph, BlockKind::code, BlockKind::list,
-                                           BlockKind::list_item, BlockKind::paragraph, BlockKind::html_comment,
-                                           BlockKind::html, BlockKind::thematic_break}));
+  EXPECT_EQ(kinds, (std::vector<BlockKind>{
+                       BlockKind::list, BlockKind::list_item, BlockKind::paragraph, BlockKind::list_item,
+                       BlockKind::paragraph, BlockKind::blockquote, BlockKind::paragraph, BlockKind::code,
+                       BlockKind::list, BlockKind::list_item, BlockKind::paragraph, BlockKind::html_comment,
+                       BlockKind::html, BlockKind::thematic_break}));
   EXPECT_EQ(doc.blocks[0].ordered, false);
   EXPECT_EQ(doc.blocks[8].ordered, true);
   EXPECT_EQ(doc.blocks[1].checked, true);
@@ -90,7 +93,9 @@ TEST(Convert, FrontmatterIsNotABlock) {
 }
 
 TEST(Convert, LinksAndReferenceDefinitions) {
-  std::string text = "See [a](x.md \"T\"), [b][Ref], ![img](p.png) and [c][missing].\n\n[ref]: first.md\n[ REF ]: second.md\n";
+  std::string text =
+      "See [a](x.md \"T\"), [b][Ref], ![img](p.png) and [c][missing].\n\n[ref]: first.md\n[ REF ]: "
+      "second.md\n";
   Document doc = parse(text);
   ASSERT_EQ(doc.links.size(), 3u);
   EXPECT_EQ(doc.links[0].destination, "x.md");
@@ -125,7 +130,8 @@ TEST(Convert, ImageOnlyDocument) {
   EXPECT_TRUE(doc.links[0].image);
   ASSERT_EQ(doc.sentences.size(), 1u);
   bool alt = false;
-  for (const auto& f : doc.sentences[0].fragments) alt |= f.kind == FragmentKind::link_text && f.text == "A diagram";
+  for (const auto& f : doc.sentences[0].fragments)
+    alt |= f.kind == FragmentKind::link_text && f.text == "A diagram";
   EXPECT_TRUE(alt);
 }
 
@@ -150,6 +156,54 @@ TEST(Convert, DeepNestingDoesNotExhaustTheStack) {
   for (int i = 0; i < 5000; ++i) lists += std::string(static_cast<std::size_t>(i) * 2, ' ') + "- item\n";
   EXPECT_FALSE(parse(deep).blocks.empty());
   EXPECT_FALSE(parse(lists).blocks.empty());
+}
+
+// The conversion gives back the tree's memory as it walks, so a long document must convert each of
+// its parts exactly as the first: the records of every repeated piece are those of the first, shifted.
+TEST(Convert, LongDocumentConvertsEveryPartAlike) {
+  const std::string piece =
+      "## Part\n\nSee [a](x.md), `code` and [r][ref].\n\n| a | b |\n|---|---|\n| c | [d](y.md) |\n\n"
+      "- item *em* ![i](p.png)\n  > quote <!-- c -->\n\n";
+  constexpr std::uint32_t kPieces = 400;
+  std::string text;
+  for (std::uint32_t i = 0; i < kPieces; ++i) text += piece;
+  text += "[ref]: r.md\n";
+  const Document one = parse(piece + "[ref]: r.md\n");
+  const Document doc = parse(text);
+  const auto size = static_cast<std::uint32_t>(piece.size());
+  auto shifted = [](Span span, std::uint32_t by) { return Span{span.start + by, span.end + by}; };
+
+  const std::size_t blocks = one.blocks.size() - 1;  // the piece's blocks, without the definition
+  ASSERT_EQ(doc.blocks.size(), blocks * kPieces + 1);
+  ASSERT_EQ(doc.links.size(), (one.links.size()) * kPieces);
+  ASSERT_EQ(doc.sentences.size(), one.sentences.size() * kPieces);
+  ASSERT_EQ(doc.comments.size(), one.comments.size() * kPieces);
+  ASSERT_EQ(doc.sections.size(), (one.sections.size() - 1) * kPieces + 1);
+  for (std::uint32_t i = 0; i < kPieces; i += 57) {
+    SCOPED_TRACE(i);
+    for (std::size_t b = 0; b < blocks; ++b) {
+      const Block& got = doc.blocks[i * blocks + b];
+      EXPECT_EQ(got.kind, one.blocks[b].kind);
+      EXPECT_EQ(got.span, shifted(one.blocks[b].span, i * size));
+      EXPECT_EQ(got.sentences.size(), one.blocks[b].sentences.size());
+    }
+    for (std::size_t l = 0; l < one.links.size(); ++l) {
+      const RawLink& got = doc.links[i * one.links.size() + l];
+      EXPECT_EQ(got.destination, one.links[l].destination);
+      EXPECT_EQ(got.span, shifted(one.links[l].span, i * size));
+    }
+    for (std::size_t n = 0; n < one.sentences.size(); ++n) {
+      const Sentence& got = doc.sentences[i * one.sentences.size() + n];
+      ASSERT_EQ(got.fragments.size(), one.sentences[n].fragments.size());
+      for (std::size_t f = 0; f < got.fragments.size(); ++f) {
+        const Fragment& want = one.sentences[n].fragments[f];
+        EXPECT_EQ(got.fragments[f].text, want.text);
+        // A reference's destination is the definition's, at the end of the document.
+        const std::uint32_t by = want.span.start >= size ? (kPieces - 1) * size : i * size;
+        EXPECT_EQ(got.fragments[f].span, shifted(want.span, by));
+      }
+    }
+  }
 }
 
 }  // namespace
