@@ -6,6 +6,8 @@
 
 #include "commands/parse_inputs.hpp"
 #include "paths/paths.hpp"
+#include "rules/cross_file/duplication.hpp"
+#include "rules/cross_file/links.hpp"
 #include "rules/engine.hpp"
 #include "support/files.hpp"
 #include "workspace/walk.hpp"
@@ -44,6 +46,7 @@ void Project::reindex_paths() {
 std::optional<std::string> Project::load(const std::map<std::string, std::string>& buffers,
                                          std::vector<std::string>& notes) {
   analysis_.reset();
+  summaries_.clear();  // configuration and kinds may have changed with the reload
   reindex_paths();
   auto analysis = commands::analyze(request_for(folder_, selection_));
   if (!analysis) return analysis.error();
@@ -141,7 +144,9 @@ RunResult Project::run(const std::vector<std::string>& wanted) const {
       result.files[file.path].display_path = file.display_path;
     }
   }
-  rules::RunOutput output = rules::run_rules(input);
+  rules::Runners runners;
+  runners.cross_file = [this](const rules::RunInput& in) { return cross_file(in); };
+  rules::RunOutput output = rules::run_rules(input, runners);
   for (auto& d : output.diagnostics) {
     auto it = display_to_path.find(d.filename);
     if (it != display_to_path.end()) result.files[it->second].diagnostics.push_back(std::move(d));
@@ -150,6 +155,43 @@ RunResult Project::run(const std::vector<std::string>& wanted) const {
   for (const auto& reason : output.incomplete_reasons)
     result.incomplete.push_back(reason.path + ": " + reason.message);
   return result;
+}
+
+rules::CrossFileOutput Project::cross_file(const rules::RunInput& input) const {
+  rules::CrossFileOutput out;
+  rules::cross_file::check_links(input, out);
+  bool duplication = std::any_of(input.files.begin(), input.files.end(), [](const rules::RunFile& file) {
+    return std::any_of(file.enabled.begin(), file.enabled.end(), [](std::string_view code) {
+      return code.starts_with("DUP") || code.starts_with("OWN");
+    });
+  });
+  if (!duplication) {
+    summaries_.clear();
+    return out;
+  }
+  std::unordered_map<const md::Document*, commands::DocumentPtr> held;
+  for (const auto& file : analysis_->files) held.emplace(file.document.get(), file.document);
+  std::unordered_map<const md::Document*, KeptSummary> kept;
+  std::vector<rules::cross_file::DuplicationSummary> summaries;
+  summaries.reserve(input.files.size());
+  for (const auto& file : input.files) {
+    auto known = summaries_.find(file.document);
+    if (known != summaries_.end()) {
+      summaries.push_back(std::move(known->second.summary));
+    } else {
+      summaries.push_back(rules::cross_file::summarize_for_duplication(file));
+    }
+  }
+  rules::cross_file::check_duplication(input, summaries, out);
+  // Summaries of documents that left the project go with them.
+  for (std::size_t i = 0; i < input.files.size(); ++i) {
+    const md::Document* document = input.files[i].document;
+    auto owner = held.find(document);
+    if (owner == held.end()) continue;
+    kept.emplace(document, KeptSummary{owner->second, std::move(summaries[i])});
+  }
+  summaries_ = std::move(kept);
+  return out;
 }
 
 commands::DocumentPtr Project::document(const std::string& path) const {

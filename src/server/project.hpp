@@ -11,6 +11,8 @@
 
 #include "commands/analysis.hpp"
 #include "diagnostics/diagnostic.hpp"
+#include "rules/cross_file/summary.hpp"
+#include "rules/runners.hpp"
 
 namespace tovik::server {
 
@@ -63,8 +65,17 @@ class Project {
   std::optional<std::string> apply_text(const std::string& path, const std::string& text);
   void reindex_paths();
 
+  // The duplication summary of each document of the last run, with the document it views (kept
+  // alive by the pointer): an edit rebuilds only the summary of the document it replaced.
+  struct KeptSummary {
+    commands::DocumentPtr document;
+    rules::cross_file::DuplicationSummary summary;
+  };
+  rules::CrossFileOutput cross_file(const rules::RunInput& input) const;
+
   std::string folder_;
   config::SelectionArgs selection_;
+  mutable std::unordered_map<const md::Document*, KeptSummary> summaries_;
   std::optional<commands::Analysis> analysis_;
   std::unordered_map<std::string, std::size_t> by_path_;
   std::unordered_map<std::string, std::size_t> by_display_;

@@ -256,6 +256,38 @@ TEST(ServerFindings, OpenBuffersTakePrecedenceForOtherDocumentsToo) {
   (void)related;
 }
 
+TEST(ServerFindings, DuplicationFollowsEditsOfEitherCopy) {
+  const std::string shared =
+      "Operators rotate the signing keys every ninety days, store the retired keys offline for one year, "
+      "and record each rotation in the audit log with the operator's name.\n";
+  const std::string other =
+      "The scheduler assigns each queued job to the least loaded worker, retries a failed job twice, and "
+      "then moves it to the dead letter queue for a person to inspect.\n";
+  TempWorkspace ws;
+  ws.write("a.md", kHeader + shared);
+  ws.write("b.md", kHeader + shared);
+  Client client;
+  client.initialize(ws.root(), {{"preview", true}});
+  const std::string a = ws.uri("a.md");
+  const std::string b = ws.uri("b.md");
+  auto own002 = [](const Json& publish) {
+    auto codes = codes_of(publish);
+    return std::count(codes.begin(), codes.end(), "OWN002");
+  };
+  client.open(a, kHeader + shared);
+  EXPECT_EQ(own002(client.diagnostics(a)), 1);
+  // The copy in a's buffer goes away, then comes back: each edit is compared with b on disk.
+  client.change(a, 2, kHeader + other);
+  EXPECT_EQ(own002(client.diagnostics(a)), 0);
+  client.change(a, 3, kHeader + shared);
+  EXPECT_EQ(own002(client.diagnostics(a)), 1);
+  // Editing b's buffer to differ clears a's finding without an edit of a.
+  client.open(b, kHeader + shared);
+  EXPECT_EQ(own002(client.diagnostics(b)), 1);
+  client.change(b, 2, kHeader + other);
+  EXPECT_EQ(own002(client.diagnostics(a)), 0);
+}
+
 TEST(ServerFindings, WatchedFileChangesReloadTheWorkspace) {
   TempWorkspace ws;
   Client client;
