@@ -37,26 +37,28 @@ struct Options {
   int debounce = -1;  // the server's default
 };
 
-// Twenty words drawn from a fixed vocabulary by a small generator seeded with the document and
-// the paragraph, so that paragraphs read alike (as in real documentation) without repeating each
-// other: with near-identical paragraphs every document would duplicate every other one.
+// Twenty words drawn by a small generator seeded with the document and the paragraph from a
+// vocabulary of a few thousand made-up words, so that paragraphs read alike without repeating each
+// other, and most words are rare, as in real documentation. (With near-identical paragraphs, or a
+// vocabulary of a few dozen words, every paragraph would be a candidate duplicate of every other.)
 std::string words(int doc, int i) {
-  static const char* const vocabulary[] = {
-      "settings", "operator", "component", "reads",   "writes",  "files",   "cluster", "change",
-      "checks",   "request",  "cache",     "index",   "release", "version", "token",   "backup",
-      "restore",  "schedule", "network",   "storage", "policy",  "rollout", "volume",  "queue",
-      "worker",   "timeout",  "retry",     "limit",   "quota",   "label",   "secret",  "mount",
-      "probe",    "replica",  "shard",     "region",  "zone",    "gateway", "route",   "service",
-      "account",  "audit",    "metric",    "alert",   "trace",   "event",   "handler", "plugin",
-      "module",   "driver",   "session",   "stream",  "buffer",  "channel", "signal",  "daemon"};
-  constexpr std::uint32_t count = sizeof(vocabulary) / sizeof(vocabulary[0]);
+  static const char* const syllables[] = {"ka", "ro",  "mi", "tes", "lun", "dor", "vi", "sel", "pra", "no",
+                                          "gu", "fen", "ta", "bri", "os",  "kel", "ma", "zu",  "ri",  "an"};
+  constexpr std::uint32_t count = sizeof(syllables) / sizeof(syllables[0]);
   std::uint32_t state =
       static_cast<std::uint32_t>(doc) * 2654435761u ^ static_cast<std::uint32_t>(i) * 40503u;
+  auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return state >> 12;
+  };
   std::string out;
   for (int w = 0; w < 20; ++w) {
-    state = state * 1664525u + 1013904223u;
     if (w > 0) out += ' ';
-    out += vocabulary[(state >> 16) % count];
+    // One of 20^3 = 8 000 words: three syllables.
+    std::uint32_t word = next() % (count * count * count);
+    out += syllables[word % count];
+    out += syllables[word / count % count];
+    out += syllables[word / count / count];
   }
   return out;
 }
