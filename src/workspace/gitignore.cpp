@@ -112,10 +112,10 @@ Wild match_bracket(std::string_view p, std::size_t& pi, unsigned char tc, bool p
   return Wild::match;
 }
 
-// The outcomes of matching the pattern suffixes that follow a run of stars, by (suffix, text
-// position). An outcome depends on nothing else, so each is computed once, and a pattern with k
-// star runs takes at most k × text length × text length steps instead of text length to the
-// power k ("*a*a*a*a**b" against a long path of "a"s).
+// The outcomes of matching the pattern suffixes that follow a run of stars, and of the star loops
+// before them, by (suffix, text position). An outcome depends on nothing else, so each is computed
+// once, and a pattern with k star runs takes about k × text length steps instead of text length to
+// the power k ("*a*a*a*a**b" against a long path of "a"s).
 class StarMemo {
  public:
   StarMemo(std::string_view p, std::size_t text_size) : width_(text_size + 1) {
@@ -135,17 +135,23 @@ class StarMemo {
   }
 
   // The slot for a suffix and text position, or nothing when the suffix does not follow a star.
-  std::uint8_t* slot(std::size_t pi, std::size_t ti) {
-    auto it = std::lower_bound(suffixes_.begin(), suffixes_.end(), pi);
-    if (it == suffixes_.end() || *it != pi || ti >= width_) return nullptr;
-    if (outcomes_.empty()) outcomes_.assign(suffixes_.size() * width_, 0);
-    return &outcomes_[static_cast<std::size_t>(it - suffixes_.begin()) * width_ + ti];
-  }
+  std::uint8_t* slot(std::size_t pi, std::size_t ti) { return find(outcomes_, pi, ti); }
+  // The slot for the outcome of the star loop before suffix `pi` when it reaches text position
+  // `ti`: the loop's state is only that position, so every position it passes shares its outcome.
+  std::uint8_t* loop_slot(std::size_t pi, std::size_t ti) { return find(loops_, pi, ti); }
 
  private:
+  std::uint8_t* find(std::vector<std::uint8_t>& table, std::size_t pi, std::size_t ti) {
+    auto it = std::lower_bound(suffixes_.begin(), suffixes_.end(), pi);
+    if (it == suffixes_.end() || *it != pi || ti >= width_) return nullptr;
+    if (table.empty()) table.assign(suffixes_.size() * width_, 0);
+    return &table[static_cast<std::size_t>(it - suffixes_.begin()) * width_ + ti];
+  }
+
   std::size_t width_;
   std::vector<std::size_t> suffixes_;
   std::vector<std::uint8_t> outcomes_;  // 0 not yet known, else the outcome plus one
+  std::vector<std::uint8_t> loops_;     // the same for star loops
 };
 
 Wild wild(std::string_view p, std::size_t pi, std::string_view t, std::size_t ti, bool pathname,
@@ -216,7 +222,23 @@ Wild wild(std::string_view p, std::size_t pi, std::string_view t, std::size_t ti
           ti = slash;
           break;
         }
+        // The loop's outcome from any text position it passes is its outcome from where it began:
+        // remembered for each, so that no later try of this star walks the same positions again.
+        const std::size_t first = ti;
+        auto settle = [&](Wild outcome) {
+          if (memo != nullptr) {
+            for (std::size_t passed = first; passed <= ti; ++passed) {
+              if (std::uint8_t* known = memo->loop_slot(rest, passed))
+                *known = static_cast<std::uint8_t>(static_cast<int>(outcome) + 1);
+            }
+          }
+          return outcome;
+        };
         while (true) {
+          if (memo != nullptr) {
+            std::uint8_t* known = memo->loop_slot(rest, ti);
+            if (known != nullptr && *known != 0) return settle(static_cast<Wild>(*known - 1));
+          }
           if (tc == 0 && ti >= t.size()) break;
           unsigned char literal = at(p, rest);
           if (!is_special(literal)) {
@@ -226,17 +248,17 @@ Wild wild(std::string_view p, std::size_t pi, std::string_view t, std::size_t ti
               ++ti;
             }
             tc = at(t, ti);
-            if (ti >= t.size() || tc != literal) return Wild::no_match;
+            if (ti >= t.size() || tc != literal) return settle(Wild::no_match);
           }
           Wild result = wild_after_star(p, rest, t, ti, pathname, memo);
           if (result != Wild::no_match) {
-            if (!match_slash || result != Wild::abort_to_double_star) return result;
+            if (!match_slash || result != Wild::abort_to_double_star) return settle(result);
           } else if (!match_slash && tc == '/') {
-            return Wild::abort_to_double_star;
+            return settle(Wild::abort_to_double_star);
           }
           tc = at(t, ++ti);
         }
-        return Wild::abort_all;
+        return settle(Wild::abort_all);
       }
       default:
         if (tc != pc) return Wild::no_match;

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../config/scratch.hpp"
@@ -25,6 +27,24 @@ struct WildCase {
   bool pathname;
   bool matches;
 };
+
+// "*a*b*b*a...*c": `stars` star runs, each before one letter of a fixed pseudo-random sequence.
+std::string starred_letters(int stars) {
+  std::string pattern;
+  std::uint32_t state = 1;
+  for (int i = 0; i < stars; ++i) {
+    state = state * 1103515245u + 12345u;
+    pattern += '*';
+    pattern += (state >> 16) % 2 == 0 ? 'a' : 'b';
+  }
+  return pattern + "*c";
+}
+
+std::string repeated(std::string_view part, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += part;
+  return out;
+}
 
 class Wildmatch : public testing::TestWithParam<WildCase> {};
 
@@ -63,7 +83,12 @@ INSTANTIATE_TEST_SUITE_P(
         WildCase{"*a*a*a*a*a*a**b", std::string(300, 'a') + ";b\nxa\\aa`0aK/aaaa-aa0", true, false},
         WildCase{"*a*a*a*a*a*a**b", std::string(300, 'a') + "b", true, true},
         WildCase{"**/*a*a*a*a*/b", "x/y/" + std::string(300, 'a') + "/b", true, true},
-        WildCase{"**/*a*a*a*a*/b", "x/y/" + std::string(300, 'a') + "/c", true, false}));
+        WildCase{"**/*a*a*a*a*/b", "x/y/" + std::string(300, 'a') + "/c", true, false},
+        // Two hundred star runs against two thousand characters: each star's loop passes each
+        // text position once.
+        WildCase{starred_letters(200), repeated("ab", 1000) + "/x", true, false},
+        WildCase{starred_letters(200), repeated("ab", 1000) + "/x", false, false},
+        WildCase{starred_letters(200), repeated("ab", 1000) + "c", true, true}));
 
 struct IgnoreCase {
   std::string gitignore;  // of the root
