@@ -25,6 +25,21 @@ std::optional<SuggestedKind> suggest(const std::string& path, const std::string&
   return suggest_kind(path, *doc);
 }
 
+// Each case's suggestion: none, or its kind at its confidence or higher, with the signals behind it.
+void expect_suggestions(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    auto suggestion = suggest(c.path, c.markdown);
+    if (!c.kind) {
+      EXPECT_FALSE(suggestion) << c.name << ": " << kind_name(suggestion->kind);
+      continue;
+    }
+    ASSERT_TRUE(suggestion) << c.name;
+    EXPECT_EQ(kind_name(suggestion->kind), kind_name(*c.kind)) << c.name;
+    EXPECT_GE(suggestion->confidence, c.at_least) << c.name;
+    EXPECT_FALSE(suggestion->signals.empty()) << c.name;
+  }
+}
+
 TEST(KindSuggest, EachSignalSuggestsItsKind) {
   const std::string runbook = "## Symptoms\n\nA.\n\n## Mitigation\n\nB.\n\n## Recovery\n\nC.\n";
   const std::vector<Case> cases = {
@@ -57,17 +72,7 @@ TEST(KindSuggest, EachSignalSuggestsItsKind) {
       {"nearest conventional folder wins", "docs/reference/guides/x.md", "# X\n", DocumentKind::howto},
       {"nothing to go on", "notes/x.md", "Just a line.\n", std::nullopt},
   };
-  for (const Case& c : cases) {
-    auto suggestion = suggest(c.path, c.markdown);
-    if (!c.kind) {
-      EXPECT_FALSE(suggestion) << c.name << ": " << kind_name(suggestion->kind);
-      continue;
-    }
-    ASSERT_TRUE(suggestion) << c.name;
-    EXPECT_EQ(kind_name(suggestion->kind), kind_name(*c.kind)) << c.name;
-    EXPECT_GE(suggestion->confidence, c.at_least) << c.name;
-    EXPECT_FALSE(suggestion->signals.empty()) << c.name;
-  }
+  expect_suggestions(cases);
 }
 
 TEST(KindSuggest, MixedSignalsAreWeighed) {
@@ -126,15 +131,7 @@ TEST(KindSuggest, RecordsBooksAndTemplatesOfRealRepositories) {
        DocumentKind::adr},
       {"prose alone", "notes/bio.md", "# Me\n\nOne.\n\nTwo.\n\nThree.\n\nFour.\n", std::nullopt},
   };
-  for (const Case& c : cases) {
-    auto suggestion = suggest(c.path, c.markdown);
-    if (!c.kind) {
-      EXPECT_FALSE(suggestion) << c.name << ": " << kind_name(suggestion->kind);
-      continue;
-    }
-    ASSERT_TRUE(suggestion) << c.name;
-    EXPECT_EQ(kind_name(suggestion->kind), kind_name(*c.kind)) << c.name;
-  }
+  expect_suggestions(cases);
 }
 
 TEST(KindSuggest, WeakSignalsDoNotReachHighConfidence) {
