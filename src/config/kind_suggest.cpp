@@ -76,6 +76,12 @@ constexpr NameKind kFolderNames[] = {
     {"settings", K::reference},
     {"commands", K::reference},
     {"glossary", K::reference},
+    {"governance", K::reference},
+    {"policies", K::reference},
+    {"slos", K::reference},
+    {"specs", K::reference},
+    {"specifications", K::reference},
+    {"processes", K::howto},
     {"adr", K::adr},
     {"adrs", K::adr},
     {"decisions", K::adr},
@@ -149,6 +155,11 @@ constexpr NameKind kFileNames[] = {
     {"glossary", K::reference},
     {"roadmap", K::plan},
     {"todo", K::plan},
+    {"benchmarks", K::reference},
+    {"governance", K::reference},
+    {"code-of-conduct", K::reference},
+    {"code_of_conduct", K::reference},
+    {"values", K::reference},
 };
 
 // Weaker names: a word of the file name that usually tells the kind.
@@ -184,7 +195,7 @@ constexpr NameKind kFileWords[] = {
     {"adr", K::adr},
     {"decision", K::adr},
     {"release-notes", K::changelog},
-    {"guidelines", K::howto},
+    {"guidelines", K::reference},  // rules of conduct and use more often than procedures
     {"handbook", K::howto},
     {"checklist", K::howto},
     {"onboarding", K::howto},
@@ -198,6 +209,18 @@ constexpr NameKind kFileWords[] = {
     {"retro", K::changelog},
     {"retrospective", K::changelog},
     {"appendix", K::reference},
+    {"roadmap", K::plan},
+    {"vision", K::plan},
+    {"backlog", K::plan},
+    {"strategy", K::plan},
+    {"agenda", K::changelog},
+    {"governance", K::reference},
+    {"membership", K::reference},
+    {"permissions", K::reference},
+    {"requirements", K::reference},
+    {"responsibilities", K::reference},
+    {"specification", K::reference},
+    {"spec", K::reference},
 };
 
 // Parts of a name that tell a dated record, compared inside the lowercase name.
@@ -316,6 +339,30 @@ constexpr HeadingKind kSectionHeadings[] = {
     {"api reference", K::reference},
     {"reference", K::reference},
     {"glossary", K::reference},
+    {"definition", K::reference},
+    {"definitions", K::reference},
+    {"terminology", K::reference},
+    {"faq", K::reference},
+    {"faqs", K::reference},
+    {"frequently asked questions", K::reference},
+    // Rules a group keeps: who may do what, and what is asked of them.
+    {"requirements", K::reference},
+    {"eligibility", K::reference},
+    {"roles", K::reference},
+    {"roles and responsibilities", K::reference},
+    {"responsibilities", K::reference},
+    {"responsibilities and privileges", K::reference},
+    {"expectations", K::reference},
+    {"permissions", K::reference},
+    {"scope", K::reference},
+    {"principles", K::reference},
+    {"values", K::reference},
+    {"policy", K::reference},
+    {"rules", K::reference},
+    {"limitations", K::reference},
+    {"role description", K::reference},
+    {"time commitment", K::reference},
+    {"skills and qualifications", K::reference},
     // Procedures.
     {"prerequisites", K::howto},
     {"before you begin", K::howto},
@@ -359,9 +406,52 @@ bool version_heading(std::string_view key) {
   std::size_t digits = 0;
   while (digits < text.size() && is_digit(text[digits])) ++digits;
   if (digits == 0 || digits >= text.size()) return false;
-  if (text[digits] == '.' && digits + 1 < text.size() && is_digit(text[digits + 1])) return true;
+  if (text[digits] == '.' && digits + 1 < text.size() && is_digit(text[digits + 1])) {
+    if (text.size() != key.size()) return true;  // "v1.2", "[1.2]", "version 1.2"
+    // "3.1 Trigger" numbers a section; "1.2.0", "1.2 (2020-01-01)" and "1.2 - beta" name a release.
+    std::size_t end = digits + 1;
+    while (end < text.size() && is_digit(text[end])) ++end;
+    if (end + 1 < text.size() && text[end] == ' ' && std::isalpha(static_cast<unsigned char>(text[end + 1]))) {
+      return false;
+    }
+    return true;
+  }
   return digits == 4 && (text[4] == '-' || text[4] == '/') && text.size() >= 10 && is_digit(text[5]) &&
          is_digit(text[6]);
+}
+
+// "August 17, 2016", "17 Aug 2016", "March 2024": a heading that opens with a date written with
+// the month's name, and has its year.
+bool month_date_heading(std::string_view key) {
+  static constexpr std::string_view kMonths[] = {"january", "february", "march",     "april",   "may",      "june",
+                                                 "july",    "august",   "september", "october", "november", "december"};
+  std::string_view text = key;
+  std::size_t day = 0;
+  while (day < text.size() && day < 2 && is_digit(text[day])) ++day;
+  if (day > 0) {
+    if (day >= text.size() || text[day] != ' ') return false;
+    text.remove_prefix(day + 1);
+  }
+  bool month = false;
+  for (std::string_view name : kMonths) {
+    // The full name or its first three letters ("aug", "sept" is not used alone).
+    for (std::string_view form : {name, name.substr(0, 3)}) {
+      if (text.starts_with(form) && (text.size() == form.size() || text[form.size()] == ' ' ||
+                                     text[form.size()] == '.' || text[form.size()] == ',')) {
+        text.remove_prefix(form.size());
+        month = true;
+        break;
+      }
+    }
+    if (month) break;
+  }
+  if (!month) return false;
+  // Within the next few characters: an optional day, then the year.
+  std::string_view rest = text.substr(0, std::min<std::size_t>(text.size(), 12));
+  for (std::size_t i = 0; i + 4 <= rest.size(); ++i) {
+    if ((i == 0 || !is_digit(rest[i - 1])) && year_at(rest.substr(i))) return true;
+  }
+  return false;
 }
 
 // ---- Content ------------------------------------------------------------------------------------
@@ -423,6 +513,19 @@ bool imperative_item(std::string_view item) {
   return std::find(std::begin(kStepVerbs), std::end(kStepVerbs), word) != std::end(kStepVerbs);
 }
 
+// "Step 3: Deploy", "Step 1 — Get the change", "2. Request a review": a heading that numbers a
+// step of a procedure.
+bool step_heading(std::string_view lowered) {
+  if (lowered.starts_with("step ") && lowered.size() > 5 && is_digit(lowered[5])) return true;
+  std::size_t digits = 0;
+  while (digits < lowered.size() && is_digit(lowered[digits])) ++digits;
+  if (digits == 0 || digits > 2 || digits + 1 >= lowered.size()) return false;
+  if (lowered[digits] != '.' && lowered[digits] != ')') return false;
+  std::string_view rest = lowered.substr(digits + 1);
+  if (rest.empty() || rest.front() != ' ') return false;
+  return imperative_item(trim(rest));
+}
+
 // Column names of an option, flag or field table.
 bool catalogue_table(std::string_view header) {
   static constexpr std::string_view kColumns[] = {"option",   "flag",     "field",  "parameter", "argument",
@@ -477,6 +580,8 @@ class Scores {
       confidence = Confidence::high;
     } else if (total.score >= 5 && total.score >= 4 * second) {
       confidence = Confidence::high;  // one decisive signal and little against it
+    } else if (total.score >= 3 && second == 0 && evidence >= 2) {
+      confidence = Confidence::high;  // the place and the content agree, and nothing speaks against
     } else if (total.score >= 2.5 && total.score >= 1.5 * second) {
       confidence = Confidence::medium;
     }
@@ -514,6 +619,10 @@ void place_signals(std::string_view path, Scores& scores) {
                "name " + quoted(name), true);
   } else if (stem == "index" || stem == "_index") {
     // A site's index page is what a README is to a folder.
+    scores.add(K::readme, 3, "name " + quoted(name), true);
+  } else if (stem == "summary" || stem == "foreword" || stem == "preface" || stem == "title-page") {
+    // A book's table of contents and its opening pages say what the book holds, as a README does
+    // for a folder; a report's summary would be named the same, so the content may outweigh it.
     scores.add(K::readme, 3, "name " + quoted(name), true);
   } else {
     // Words of the name: "getting-started", "cli-reference", "0003-use-postgres".
@@ -649,7 +758,7 @@ void content_signals(std::string_view doc_name, const md::Document& doc, Scores&
 
   // Headings: sections that belong to one kind, version headings, code-named headings, the title.
   std::array<std::vector<std::string>, kKindCount> sections, section_keys;
-  std::size_t versions = 0, code_headings = 0, headings = 0, questions = 0;
+  std::size_t versions = 0, code_headings = 0, headings = 0, questions = 0, step_headings = 0;
   bool title_seen = false;
   for (const md::Section& section : doc.sections) {
     if (!section.heading) continue;
@@ -665,10 +774,12 @@ void content_signals(std::string_view doc_name, const md::Document& doc, Scores&
         }
       }
     }
-    if (version_heading(lower(trim(*section.heading)))) {
+    std::string lowered = lower(trim(*section.heading));
+    if (version_heading(lowered) || month_date_heading(lowered)) {
       ++versions;
       continue;
     }
+    if (step_heading(lowered)) ++step_headings;
     if (section.heading_span) {
       std::string_view raw =
           source.substr(section.heading_span->start, section.heading_span->end - section.heading_span->start);
@@ -702,6 +813,10 @@ void content_signals(std::string_view doc_name, const md::Document& doc, Scores&
   if (versions >= 2) {
     scores.add(K::changelog, std::min(6.0, 2.0 + static_cast<double>(versions)),
                plural(versions, "version or date heading", "version or date headings"), false);
+  }
+  if (step_headings >= 2) {
+    scores.add(K::howto, std::min(3.0, 1.0 + 0.5 * static_cast<double>(step_headings)),
+               plural(step_headings, "numbered step heading", "numbered step headings"), false);
   }
   if (questions >= 3 && questions * 2 >= headings) {
     scores.add(K::reference, std::min(3.0, 1.0 + 0.25 * static_cast<double>(questions)),

@@ -134,6 +134,44 @@ TEST(KindSuggest, RecordsBooksAndTemplatesOfRealRepositories) {
   expect_suggestions(cases);
 }
 
+TEST(KindSuggest, GovernancePagesStepHeadingsAndDatedSections) {
+  // What a community repository holds: policies, role descriptions and service levels are pages to
+  // look things up in; numbered step headings are a procedure; meeting notes dated by month name
+  // are records; a book's table of contents and front pages introduce it.
+  const std::vector<Case> cases = {
+      {"step headings", "contributors/review.md",
+       "# Review\n\n## Step 1: Fork it\n\nA.\n\n## Step 2 \xe2\x80\x94 Open a pull request\n\nB.\n",
+       DocumentKind::howto},
+      {"numbered imperative headings", "contributors/flow.md",
+       "# Flow\n\n## 1. Request a review\n\nA.\n\n## 2. Merge the change\n\nB.\n", DocumentKind::howto},
+      {"numbered headings that are not steps", "x.md",
+       "# X\n\n## 1. Cats and dogs\n\nA.\n\n## 2. Birds\n\nB.\n", std::nullopt},
+      {"month dated headings", "notes/meetings.md",
+       "# Meetings\n\n## August 17, 2016\n\nA.\n\n## 3 Sep 2016\n\nB.\n\n## March 2017\n\nC.\n",
+       DocumentKind::changelog, Confidence::medium},
+      {"section numbers are no versions", "x.md",
+       "# X\n\n## 1.1 Background\n\nA.\n\n## 2.1 Trigger by hand\n\nB.\n\n## 3.1 Action in the cloud\n\nC.\n",
+       std::nullopt},
+      {"a month without a year is no date", "x.md",
+       "# X\n\n## May we merge?\n\nA.\n\n## March on\n\nB.\n", std::nullopt},
+      {"role sections", "x.md",
+       "# Approver\n\n## Requirements\n\nA.\n\n## Responsibilities and privileges\n\nB.\n",
+       DocumentKind::reference},
+      {"policy sections", "x.md", "# Policy\n\n## Scope\n\nA.\n\n## Definitions\n\nB.\n",
+       DocumentKind::reference},
+      {"service level folder", "sig-scale/slos/api-latency.md", "# Latency\n", DocumentKind::reference},
+      {"governance name", "sig-x/governance.md", "# How we decide\n", DocumentKind::reference,
+       Confidence::medium},
+      {"code of conduct", "CODE_OF_CONDUCT.md", "# Code\n", DocumentKind::reference},
+      {"roadmap word", "sig-x/2024-roadmap.md", "# Next\n", DocumentKind::plan},
+      {"agenda word", "meetings/agenda.md", "# Agenda\n", DocumentKind::changelog},
+      {"table of contents page", "src/SUMMARY.md", "# Summary\n\n- [A](a.md)\n", DocumentKind::readme,
+       Confidence::medium},
+      {"book foreword", "src/foreword.md", "# Foreword\n\nWords.\n", DocumentKind::readme},
+  };
+  expect_suggestions(cases);
+}
+
 TEST(KindSuggest, WeakSignalsDoNotReachHighConfidence) {
   // A year in a name is no decision record's number; a home page layout away from an index page is
   // no README; a lone folder or name gives at most medium.
