@@ -7,12 +7,15 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <system_error>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "commands/fix_writer.hpp"
 #include "commands/kind_declaration.hpp"
 #include "commands/output.hpp"
+#include "commands/parse_inputs.hpp"
 #include "commands/toml_text.hpp"
 #include "paths/paths.hpp"
 #include "rules/kind_rules.hpp"
@@ -60,21 +63,52 @@ void pad(std::string& out, std::string_view text, std::size_t column) {
 
 }  // namespace
 
+namespace {
+
+// Suggests a kind for each entry that asks for one. Suggestions read only their own document, so
+// on a large workspace they are shared among the processors as the parse is.
+void suggest_kinds(std::vector<KindEntry>& entries, const std::vector<std::string>& rels) {
+  auto suggest_range = [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      if (!rels[i].empty()) entries[i].suggestion = config::suggest_kind(rels[i], *entries[i].file->document);
+    }
+  };
+  std::vector<std::size_t> sizes = chunk_sizes(entries.size(), usable_processors());
+  std::vector<std::thread> workers;
+  std::size_t begin = 0;
+  for (std::size_t size : sizes) {
+    std::size_t end = begin + size;
+    if (end == entries.size()) {
+      suggest_range(begin, end);  // the last chunk runs here
+    } else {
+      try {
+        workers.emplace_back(suggest_range, begin, end);
+      } catch (const std::system_error&) {
+        suggest_range(begin, end);  // no thread could be started
+      }
+    }
+    begin = end;
+  }
+  for (auto& worker : workers) worker.join();
+}
+
+}  // namespace
+
 std::vector<KindEntry> kind_entries(const Analysis& analysis) {
   std::vector<KindEntry> entries;
+  std::vector<std::string> rels;  // the path to suggest from; empty: no suggestion
   for (const AnalyzedFile& file : analysis.files) {
     if (!file.selected) continue;
     KindEntry entry;
     entry.file = &file;
+    std::string rel;
     switch (file.kind.state) {
       case KindResolution::State::from_frontmatter:
       case KindResolution::State::from_configuration:
         continue;
-      case KindResolution::State::missing: {
-        std::string rel = paths::relative_to(file.path, analysis.root).value_or(file.display_path);
-        entry.suggestion = config::suggest_kind(rel, *file.document);
+      case KindResolution::State::missing:
+        rel = paths::relative_to(file.path, analysis.root).value_or(file.display_path);
         break;
-      }
       case KindResolution::State::invalid_frontmatter:
       case KindResolution::State::generated_in_frontmatter:
       case KindResolution::State::unknown_kind: {
@@ -82,18 +116,19 @@ std::vector<KindEntry> kind_entries(const Analysis& analysis) {
         if (diagnostic) entry.problem = diagnostic->code + ": " + diagnostic->message;
         // A declared name that is not a kind gets the kind it most likely means, to write in its
         // place; the frontmatter wins over any mapping, so only the frontmatter can take it.
-        if (file.kind.state == KindResolution::State::unknown_kind) {
-          std::string rel = paths::relative_to(file.path, analysis.root).value_or(file.display_path);
-          entry.suggestion = config::suggest_kind(rel, *file.document);
-        }
+        if (file.kind.state == KindResolution::State::unknown_kind)
+          rel = paths::relative_to(file.path, analysis.root).value_or(file.display_path);
         break;
       }
     }
     entries.push_back(std::move(entry));
+    rels.push_back(std::move(rel));
   }
-  std::sort(entries.begin(), entries.end(), [](const KindEntry& a, const KindEntry& b) {
-    return paths::path_less(a.file->path, b.file->path);
-  });
+  suggest_kinds(entries, rels);
+  auto by_path = [](const KindEntry& a, const KindEntry& b) { return paths::path_less(a.file->path, b.file->path); };
+  // Files come in discovery order, which is nearly always path order already: checking is linear,
+  // sorting 40 000 paths part by part is not.
+  if (!std::is_sorted(entries.begin(), entries.end(), by_path)) std::sort(entries.begin(), entries.end(), by_path);
   return entries;
 }
 

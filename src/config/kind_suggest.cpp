@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cctype>
 #include <span>
 #include <string>
@@ -546,6 +548,29 @@ constexpr std::string_view kAssistantPhrases[] = {
     "agents should", "agents must",    "the assistant", "you must ", "the model ", "subagent",
 };
 
+// Which of the phrases occur in the lowercase text, found in one pass: at each position only the
+// phrases that open with its two characters are compared, so a long page costs one scan rather
+// than one search per phrase.
+std::array<bool, std::size(kAssistantPhrases)> assistant_phrases_in(std::string_view text) {
+  std::array<bool, std::size(kAssistantPhrases)> found{};
+  std::array<std::uint32_t, 256> by_first{};  // bit i: phrase i opens with this character
+  for (std::size_t i = 0; i < std::size(kAssistantPhrases); ++i)
+    by_first[static_cast<unsigned char>(kAssistantPhrases[i][0])] |= std::uint32_t{1} << i;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    std::uint32_t candidates = by_first[static_cast<unsigned char>(text[at])];
+    while (candidates != 0) {
+      const std::size_t i = static_cast<std::size_t>(std::countr_zero(candidates));
+      candidates &= candidates - 1;
+      std::string_view phrase = kAssistantPhrases[i];
+      if (!found[i] && text.size() - at >= phrase.size() && text[at + 1] == phrase[1] &&
+          text.compare(at, phrase.size(), phrase) == 0) {
+        found[i] = true;
+      }
+    }
+  }
+  return found;
+}
+
 class Scores {
  public:
   void add(K kind, double weight, std::string description, bool place) {
@@ -841,11 +866,11 @@ void content_signals(std::string_view doc_name, const md::Document& doc, Scores&
   std::string text = lower(source.substr(0, std::min<std::size_t>(source.size(), 64 * 1024)));
   std::size_t phrases = 0;
   std::string seen;
-  for (std::string_view phrase : kAssistantPhrases) {
-    if (text.find(phrase) != std::string::npos) {
-      if (phrases < 2) seen += (seen.empty() ? "" : ", ") + quoted(trim(phrase));
-      ++phrases;
-    }
+  std::array<bool, std::size(kAssistantPhrases)> found = assistant_phrases_in(text);
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (!found[i]) continue;
+    if (phrases < 2) seen += (seen.empty() ? "" : ", ") + quoted(trim(kAssistantPhrases[i]));
+    ++phrases;
   }
   if (phrases >= 2) {
     scores.add(K::agents, std::min(5.0, 1.0 * static_cast<double>(phrases)),
