@@ -4,8 +4,12 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <mutex>
+#include <set>
 
 #include "cache/parse_cache.hpp"
+#include "catalogue/catalogue.hpp"
+#include "index/anchors.hpp"
 #include "paths/paths.hpp"
 #include "support/allocator.hpp"
 #include "support/stage_times.hpp"
@@ -90,6 +94,46 @@ class EnabledRulesTable {
   std::map<Key, rules::EnabledCodes> codes_;
 };
 
+// Whether any file of the workspace may enable a duplication or ownership rule: one of them is
+// selected and not ignored by some configuration's selection (kinds and per-file ignores can
+// only take codes away).
+bool may_compare(const workspace::Workspace& ws, const config::SelectionArgs& args) {
+  std::set<const config::Config*> seen;
+  for (const auto& doc : ws.documents) {
+    if (!seen.insert(doc.config.get()).second) continue;
+    const config::Selection selection = config::effective_selection(*doc.config, args);
+    for (const auto& spec : catalogue::catalogue()) {
+      const std::string_view code = spec.code;
+      if ((code.starts_with("DUP") || code.starts_with("OWN")) &&
+          config::rule_enabled(code, selection, *doc.config, std::nullopt))
+        return true;
+    }
+  }
+  return false;
+}
+
+// Lets go of the prose fragments once the document's own rules and its duplication summary are
+// made: what stays are the fragments that the anchor search skips (code spans and link
+// destinations), by kind and span only, and only where the anchors read them.
+void release_prose(md::Document& doc) {
+  for (md::Block& block : doc.blocks) block.sentences = md::IndexList();
+  if (!index::anchors_read_fragments(doc)) {
+    std::vector<md::Sentence>().swap(doc.sentences);
+    return;
+  }
+  for (md::Sentence& sentence : doc.sentences) {
+    std::erase_if(sentence.fragments, [](const md::Fragment& fragment) {
+      return fragment.kind != md::FragmentKind::inline_code &&
+             fragment.kind != md::FragmentKind::link_destination;
+    });
+    for (md::Fragment& fragment : sentence.fragments) {
+      fragment.text = md::FragmentText();
+      fragment.mapping = md::SegmentList();
+    }
+    sentence.fragments.shrink_to_fit();
+  }
+}
+
 }  // namespace
 
 Result<Analysis> analyze(const AnalysisRequest& request) {
@@ -121,8 +165,56 @@ Result<Analysis> analyze(const AnalysisRequest& request) {
   std::vector<ParseInput> inputs;
   inputs.reserve(ws.documents.size());
   for (auto& doc : ws.documents) inputs.push_back({std::move(doc.path), std::move(doc.stdin_text)});
-  cache::ParseCache cache(cache::cache_directory(ws.root), !request.no_cache);
-  std::vector<ParseResult> parsed = parse_inputs(inputs, cached_parser(cache));
+  // Documents that are trimmed after their rules must be nobody else's: the cache then hands
+  // each input a document of its own even where two texts are the same.
+  const bool early = request.rules_while_parsing;
+  cache::ParseCache cache(cache::cache_directory(ws.root), !request.no_cache, /*share=*/!early);
+  // Each input's record is filled on the thread that parsed it.
+  std::vector<AnalyzedFile> records(ws.documents.size());
+  EnabledRulesTable enabled_rules(request.selection);
+  std::mutex enabled_rules_mutex;
+  const bool compare = early && may_compare(ws, request.selection);
+  rules::RunInput root_only;
+  root_only.root = ws.root;
+  auto after_parse = [&](std::size_t i, ParseResult& parsed) {
+    const DocumentPtr* doc = std::get_if<DocumentPtr>(&parsed);
+    if (doc == nullptr) return;
+    const workspace::WorkspaceDocument& found = ws.documents[i];
+    const std::string& path = inputs[i].path;
+    const config::Config& config = *found.config;
+    AnalyzedFile& file = records[i];
+    std::optional<std::string> config_path = config::config_path_of(config, path);
+    file.path_policy = config::path_mappings(config, config_path);
+    file.kind = config::resolve_kind((*doc)->frontmatter, file.path_policy.configured_kind);
+    {
+      std::lock_guard lock(enabled_rules_mutex);
+      file.preview = enabled_rules.selection(config).preview;
+      file.enabled_rules = enabled_rules.codes(config, path, config_path, file.kind.effective());
+    }
+    if (!early) return;
+    rules::RunFile run;
+    run.path = path;
+    run.display_path = found.display_path;
+    run.selected = found.selected;
+    run.document = doc->get();
+    run.kind = &file.kind;
+    run.config = &config;
+    if (file.path_policy.domain) run.domain = *file.path_policy.domain;
+    run.enabled = file.enabled_rules;
+    if (found.selected) {
+      stage_times::ThreadScope timed(stage_times::Stage::parse, stage_times::Stage::file_rules);
+      file.document_rules =
+          std::make_unique<rules::FileRuleResult>(rules::run_document_rules(run, root_only));
+    }
+    if (compare) {
+      stage_times::ThreadScope timed(stage_times::Stage::parse, stage_times::Stage::cross_file);
+      file.duplication =
+          std::make_unique<rules::cross_file::DuplicationSummary>(rules::cross_file::summarize_document(run));
+    }
+    // The cache gave this input a document of its own, created mutable.
+    release_prose(const_cast<md::Document&>(**doc));
+  };
+  std::vector<ParseResult> parsed = parse_inputs(inputs, cached_parser(cache), after_parse);
   for (std::size_t i = 0; i < inputs.size(); ++i) ws.documents[i].path = std::move(inputs[i].path);
   std::vector<ParseInput>().swap(inputs);
   // The syntax trees and read buffers of the parsing threads are freed by now, but their arenas
@@ -131,7 +223,6 @@ Result<Analysis> analyze(const AnalysisRequest& request) {
   if (large) allocator::use_huge_pages();
 
   bool all_parsed = true;
-  EnabledRulesTable enabled_rules(request.selection);
   analysis.files.reserve(ws.documents.size());
   for (std::size_t i = 0; i < ws.documents.size(); ++i) {
     auto& doc = ws.documents[i];
@@ -140,20 +231,15 @@ Result<Analysis> analyze(const AnalysisRequest& request) {
       all_parsed = false;
       continue;
     }
-    AnalyzedFile& file = analysis.files.emplace_back();
+    AnalyzedFile& file = analysis.files.emplace_back(std::move(records[i]));
     file.path = std::move(doc.path);
     file.display_path = std::move(doc.display_path);
     file.selected = doc.selected;
     file.config = std::move(doc.config);
     file.config_name = std::move(doc.config_name);
     file.document = std::move(std::get<DocumentPtr>(parsed[i]));
-    const config::Config& config = *file.config;
-    std::optional<std::string> config_path = config::config_path_of(config, file.path);
-    file.path_policy = config::path_mappings(config, config_path);
-    file.kind = config::resolve_kind(file.document->frontmatter, file.path_policy.configured_kind);
-    file.preview = enabled_rules.selection(config).preview;
-    file.enabled_rules = enabled_rules.codes(config, file.path, config_path, file.kind.effective());
   }
+  std::vector<AnalyzedFile>().swap(records);
   std::vector<ParseResult>().swap(parsed);
   analysis.files.shrink_to_fit();
   timed.emplace(stage_times::Stage::index);
@@ -208,6 +294,8 @@ rules::RunInput run_input(const Analysis& analysis, const std::string& current_d
     run_file.config = file.config.get();
     if (file.path_policy.domain) run_file.domain = *file.path_policy.domain;
     run_file.enabled = file.enabled_rules;
+    run_file.document_rules = file.document_rules.get();
+    run_file.duplication = file.duplication.get();
     input.files.push_back(std::move(run_file));
   }
   auto by_path = [](const rules::RunFile& a, const rules::RunFile& b) { return a.path < b.path; };
