@@ -9,6 +9,7 @@
 
 #include "cache/parse_cache.hpp"
 #include "catalogue/catalogue.hpp"
+#include "config/site_generator.hpp"
 #include "index/anchors.hpp"
 #include "paths/paths.hpp"
 #include "support/allocator.hpp"
@@ -21,7 +22,7 @@ namespace {
 // The resolved sites of a pass, one per mapping (a mapping belongs to one configuration).
 using SiteTable = std::map<const config::SiteMapping*, index::SharedSite>;
 
-index::IndexedDocument indexed_document(const AnalyzedFile& file, const std::string& root, SiteTable& sites) {
+index::IndexedDocument indexed_document(AnalyzedFile& file, const std::string& root, SiteTable& sites) {
   index::IndexedDocument doc;
   doc.path = paths::relative_to(file.path, root).value_or(file.display_path);
   doc.display_path = file.display_path;
@@ -37,12 +38,13 @@ index::IndexedDocument indexed_document(const AnalyzedFile& file, const std::str
       it = sites.emplace(mapping, index::resolve_site(*mapping, file.config->base_dir)).first;
     doc.site = it->second;
   }
+  doc.anchor_cell.set(std::move(file.anchors));
   return doc;
 }
 
 // The index holds every parsed document; it is complete when discovery kept every included
 // file and each of them parsed.
-std::shared_ptr<const index::WorkspaceIndex> build_index(const Analysis& analysis, workspace::Workspace& ws,
+std::shared_ptr<const index::WorkspaceIndex> build_index(Analysis& analysis, workspace::Workspace& ws,
                                                          bool all_parsed) {
   auto built = std::make_shared<index::WorkspaceIndex>();
   built->root = analysis.root;
@@ -50,8 +52,7 @@ std::shared_ptr<const index::WorkspaceIndex> build_index(const Analysis& analysi
   built->inventory = std::move(ws.inventory);
   built->documents.reserve(analysis.files.size());
   SiteTable sites;
-  for (const auto& file : analysis.files)
-    built->documents.push_back(indexed_document(file, analysis.root, sites));
+  for (auto& file : analysis.files) built->documents.push_back(indexed_document(file, analysis.root, sites));
   index::finish_index(*built);
   return built;
 }
@@ -112,26 +113,15 @@ bool may_compare(const workspace::Workspace& ws, const config::SelectionArgs& ar
   return false;
 }
 
-// Lets go of the prose fragments once the document's own rules and its duplication summary are
-// made: what stays are the fragments that the anchor search skips (code spans and link
-// destinations), by kind and span only, and only where the anchors read them.
-void release_prose(md::Document& doc) {
+// Lets go of what only the document's own rules, its duplication summary and its anchors read,
+// once those are made: the sentences, and the blocks unless a comment (a suppression) needs them
+// to find what it covers.
+void release_document(md::Document& doc) {
+  std::vector<md::Sentence>().swap(doc.sentences);
   for (md::Block& block : doc.blocks) block.sentences = md::IndexList();
-  if (!index::anchors_read_fragments(doc)) {
-    std::vector<md::Sentence>().swap(doc.sentences);
-    return;
-  }
-  for (md::Sentence& sentence : doc.sentences) {
-    std::erase_if(sentence.fragments, [](const md::Fragment& fragment) {
-      return fragment.kind != md::FragmentKind::inline_code &&
-             fragment.kind != md::FragmentKind::link_destination;
-    });
-    for (md::Fragment& fragment : sentence.fragments) {
-      fragment.text = md::FragmentText();
-      fragment.mapping = md::SegmentList();
-    }
-    sentence.fragments.shrink_to_fit();
-  }
+  if (!doc.comments.empty()) return;
+  std::vector<md::Block>().swap(doc.blocks);
+  for (md::Section& section : doc.sections) section.blocks = md::IndexList();
 }
 
 }  // namespace
@@ -211,8 +201,12 @@ Result<Analysis> analyze(const AnalysisRequest& request) {
       file.duplication =
           std::make_unique<rules::cross_file::DuplicationSummary>(rules::cross_file::summarize_document(run));
     }
+    const config::SiteMapping* site = file.path_policy.site;
+    file.anchors = std::make_unique<const index::PageAnchors>(index::page_anchors(
+        **doc, site ? config::parse_site_generator(site->generator).value_or(config::SiteGenerator::none)
+                    : config::SiteGenerator::none));
     // The cache gave this input a document of its own, created mutable.
-    release_prose(const_cast<md::Document&>(**doc));
+    release_document(const_cast<md::Document&>(**doc));
   };
   std::vector<ParseResult> parsed = parse_inputs(inputs, cached_parser(cache), after_parse);
   for (std::size_t i = 0; i < inputs.size(); ++i) ws.documents[i].path = std::move(inputs[i].path);

@@ -28,10 +28,11 @@ struct AnalysisRequest {
   std::optional<workspace::StdinFile> stdin_file;
   bool no_cache = false;
   workspace::DiscoveryMode mode = workspace::DiscoveryMode::check;
-  // For a rule run that follows: each document's own rules run and its duplication summary is
-  // made as soon as it is parsed, and the document then lets go of what only those read (its
-  // prose fragments), so that the pass never holds every document whole. The documents are then
-  // fit only for that rule run (run_input hands it the results).
+  // For a rule run that follows: each document's own rules run, and its duplication summary and
+  // anchors are made, as soon as it is parsed; the document then lets go of what only those read
+  // (its sentences, and its blocks where no comment can suppress), so that the pass never holds
+  // every document whole. The documents are then fit only for that rule run (run_input hands it
+  // the results).
   bool rules_while_parsing = false;
 };
 
@@ -50,6 +51,8 @@ struct AnalyzedFile {
   // and its duplication summary (when any file of the pass may compare for duplication).
   std::unique_ptr<rules::FileRuleResult> document_rules;
   std::unique_ptr<rules::cross_file::DuplicationSummary> duplication;
+  // With `rules_while_parsing`: the document's anchors, for its entry in the index.
+  std::unique_ptr<const index::PageAnchors> anchors;
 };
 
 struct Analysis {

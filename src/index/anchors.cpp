@@ -178,7 +178,6 @@ bool is_component_name(std::string_view name) {
   return std::any_of(name.begin(), name.end(), [](char c) { return (c >= 'A' && c <= 'Z') || c == '-'; });
 }
 
-// Called only where anchors_read_fragments holds.
 RangeSet excluded_ranges(const md::Document& doc) {
   RangeSet excluded;
   for (const Block& block : doc.blocks) {
@@ -376,10 +375,6 @@ PageAnchors page_anchors(const md::Document& doc, config::SiteGenerator generato
       break;
   }
   return page;
-}
-
-bool anchors_read_fragments(const md::Document& doc) {
-  return doc.source.find_first_of("<{") != std::string::npos;
 }
 
 AnchorMap document_anchors(const md::Document& doc) {

@@ -30,9 +30,4 @@ PageAnchors page_anchors(const md::Document& document, config::SiteGenerator gen
 // The anchors of a document outside any generator's site.
 AnchorMap document_anchors(const md::Document& document);
 
-// Whether the anchors of `document` read its sentences: the search for HTML ids and attribute
-// lists skips code spans and link destinations, and runs only on a source holding '<' or '{'.
-// Without it the anchors come from the headings, blocks and source alone.
-bool anchors_read_fragments(const md::Document& document);
-
 }  // namespace tovik::index
