@@ -94,10 +94,11 @@ std::string release_source(DocumentPtr& doc) {
   return source;
 }
 
-ParseCache::ParseCache(std::string directory, bool enabled)
-    : directory_(std::move(directory)), enabled_(enabled) {}
+ParseCache::ParseCache(std::string directory, bool enabled, bool share)
+    : directory_(std::move(directory)), enabled_(enabled), share_(share) {}
 
 DocumentPtr ParseCache::remembered(const EntryKey& key) {
+  if (!share_) return nullptr;
   std::lock_guard lock(memory_mutex_);
   auto it = memory_.find(key);
   return it == memory_.end() ? nullptr : it->second.lock();
@@ -105,6 +106,7 @@ DocumentPtr ParseCache::remembered(const EntryKey& key) {
 
 DocumentPtr ParseCache::remember(const EntryKey& key, md::Document doc) {
   DocumentPtr shared = std::make_shared<md::Document>(std::move(doc));
+  if (!share_) return shared;
   std::lock_guard lock(memory_mutex_);
   // Another thread may have found or parsed the same text meanwhile. Its document is equal to
   // this one; keeping it means every input with this text holds one and the same document.

@@ -30,8 +30,10 @@ std::string release_source(DocumentPtr& doc);
 
 class ParseCache {
  public:
-  // Touches nothing on disk; a disabled cache parses every text and remembers nothing.
-  ParseCache(std::string directory, bool enabled);
+  // Touches nothing on disk; a disabled cache parses every text and remembers nothing. Without
+  // `share`, every call hands out a document of its own, never one another call holds too (the
+  // caller may then change it).
+  ParseCache(std::string directory, bool enabled, bool share = true);
   ParseCache(const ParseCache&) = delete;
   ParseCache& operator=(const ParseCache&) = delete;
 
@@ -63,6 +65,7 @@ class ParseCache {
   std::mutex memory_mutex_;
   std::once_flag initialised_;
   bool enabled_;
+  bool share_;
 };
 
 }  // namespace tovik::cache

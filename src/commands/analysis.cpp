@@ -4,8 +4,13 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <mutex>
+#include <set>
 
 #include "cache/parse_cache.hpp"
+#include "catalogue/catalogue.hpp"
+#include "config/site_generator.hpp"
+#include "index/anchors.hpp"
 #include "paths/paths.hpp"
 #include "support/allocator.hpp"
 #include "support/stage_times.hpp"
@@ -17,7 +22,7 @@ namespace {
 // The resolved sites of a pass, one per mapping (a mapping belongs to one configuration).
 using SiteTable = std::map<const config::SiteMapping*, index::SharedSite>;
 
-index::IndexedDocument indexed_document(const AnalyzedFile& file, const std::string& root, SiteTable& sites) {
+index::IndexedDocument indexed_document(AnalyzedFile& file, const std::string& root, SiteTable& sites) {
   index::IndexedDocument doc;
   doc.path = paths::relative_to(file.path, root).value_or(file.display_path);
   doc.display_path = file.display_path;
@@ -33,12 +38,13 @@ index::IndexedDocument indexed_document(const AnalyzedFile& file, const std::str
       it = sites.emplace(mapping, index::resolve_site(*mapping, file.config->base_dir)).first;
     doc.site = it->second;
   }
+  doc.anchor_cell.set(std::move(file.anchors));
   return doc;
 }
 
 // The index holds every parsed document; it is complete when discovery kept every included
 // file and each of them parsed.
-std::shared_ptr<const index::WorkspaceIndex> build_index(const Analysis& analysis, workspace::Workspace& ws,
+std::shared_ptr<const index::WorkspaceIndex> build_index(Analysis& analysis, workspace::Workspace& ws,
                                                          bool all_parsed) {
   auto built = std::make_shared<index::WorkspaceIndex>();
   built->root = analysis.root;
@@ -46,8 +52,7 @@ std::shared_ptr<const index::WorkspaceIndex> build_index(const Analysis& analysi
   built->inventory = std::move(ws.inventory);
   built->documents.reserve(analysis.files.size());
   SiteTable sites;
-  for (const auto& file : analysis.files)
-    built->documents.push_back(indexed_document(file, analysis.root, sites));
+  for (auto& file : analysis.files) built->documents.push_back(indexed_document(file, analysis.root, sites));
   index::finish_index(*built);
   return built;
 }
@@ -90,6 +95,35 @@ class EnabledRulesTable {
   std::map<Key, rules::EnabledCodes> codes_;
 };
 
+// Whether any file of the workspace may enable a duplication or ownership rule: one of them is
+// selected and not ignored by some configuration's selection (kinds and per-file ignores can
+// only take codes away).
+bool may_compare(const workspace::Workspace& ws, const config::SelectionArgs& args) {
+  std::set<const config::Config*> seen;
+  for (const auto& doc : ws.documents) {
+    if (!seen.insert(doc.config.get()).second) continue;
+    const config::Selection selection = config::effective_selection(*doc.config, args);
+    for (const auto& spec : catalogue::catalogue()) {
+      const std::string_view code = spec.code;
+      if ((code.starts_with("DUP") || code.starts_with("OWN")) &&
+          config::rule_enabled(code, selection, *doc.config, std::nullopt))
+        return true;
+    }
+  }
+  return false;
+}
+
+// Lets go of what only the document's own rules, its duplication summary and its anchors read,
+// once those are made: the sentences, and the blocks unless a comment (a suppression) needs them
+// to find what it covers.
+void release_document(md::Document& doc) {
+  std::vector<md::Sentence>().swap(doc.sentences);
+  for (md::Block& block : doc.blocks) block.sentences = md::IndexList();
+  if (!doc.comments.empty()) return;
+  std::vector<md::Block>().swap(doc.blocks);
+  for (md::Section& section : doc.sections) section.blocks = md::IndexList();
+}
+
 }  // namespace
 
 Result<Analysis> analyze(const AnalysisRequest& request) {
@@ -121,8 +155,60 @@ Result<Analysis> analyze(const AnalysisRequest& request) {
   std::vector<ParseInput> inputs;
   inputs.reserve(ws.documents.size());
   for (auto& doc : ws.documents) inputs.push_back({std::move(doc.path), std::move(doc.stdin_text)});
-  cache::ParseCache cache(cache::cache_directory(ws.root), !request.no_cache);
-  std::vector<ParseResult> parsed = parse_inputs(inputs, cached_parser(cache));
+  // Documents that are trimmed after their rules must be nobody else's: the cache then hands
+  // each input a document of its own even where two texts are the same.
+  const bool early = request.rules_while_parsing;
+  cache::ParseCache cache(cache::cache_directory(ws.root), !request.no_cache, /*share=*/!early);
+  // Each input's record is filled on the thread that parsed it.
+  std::vector<AnalyzedFile> records(ws.documents.size());
+  EnabledRulesTable enabled_rules(request.selection);
+  std::mutex enabled_rules_mutex;
+  const bool compare = early && may_compare(ws, request.selection);
+  rules::RunInput root_only;
+  root_only.root = ws.root;
+  auto after_parse = [&](std::size_t i, ParseResult& parsed) {
+    const DocumentPtr* doc = std::get_if<DocumentPtr>(&parsed);
+    if (doc == nullptr) return;
+    const workspace::WorkspaceDocument& found = ws.documents[i];
+    const std::string& path = inputs[i].path;
+    const config::Config& config = *found.config;
+    AnalyzedFile& file = records[i];
+    std::optional<std::string> config_path = config::config_path_of(config, path);
+    file.path_policy = config::path_mappings(config, config_path);
+    file.kind = config::resolve_kind((*doc)->frontmatter, file.path_policy.configured_kind);
+    {
+      std::lock_guard lock(enabled_rules_mutex);
+      file.preview = enabled_rules.selection(config).preview;
+      file.enabled_rules = enabled_rules.codes(config, path, config_path, file.kind.effective());
+    }
+    if (!early) return;
+    rules::RunFile run;
+    run.path = path;
+    run.display_path = found.display_path;
+    run.selected = found.selected;
+    run.document = doc->get();
+    run.kind = &file.kind;
+    run.config = &config;
+    if (file.path_policy.domain) run.domain = *file.path_policy.domain;
+    run.enabled = file.enabled_rules;
+    if (found.selected) {
+      stage_times::ThreadScope timed(stage_times::Stage::parse, stage_times::Stage::file_rules);
+      file.document_rules =
+          std::make_unique<rules::FileRuleResult>(rules::run_document_rules(run, root_only));
+    }
+    if (compare) {
+      stage_times::ThreadScope timed(stage_times::Stage::parse, stage_times::Stage::cross_file);
+      file.duplication =
+          std::make_unique<rules::cross_file::DuplicationSummary>(rules::cross_file::summarize_document(run));
+    }
+    const config::SiteMapping* site = file.path_policy.site;
+    file.anchors = std::make_unique<const index::PageAnchors>(index::page_anchors(
+        **doc, site ? config::parse_site_generator(site->generator).value_or(config::SiteGenerator::none)
+                    : config::SiteGenerator::none));
+    // The cache gave this input a document of its own, created mutable.
+    release_document(const_cast<md::Document&>(**doc));
+  };
+  std::vector<ParseResult> parsed = parse_inputs(inputs, cached_parser(cache), after_parse);
   for (std::size_t i = 0; i < inputs.size(); ++i) ws.documents[i].path = std::move(inputs[i].path);
   std::vector<ParseInput>().swap(inputs);
   // The syntax trees and read buffers of the parsing threads are freed by now, but their arenas
@@ -131,7 +217,6 @@ Result<Analysis> analyze(const AnalysisRequest& request) {
   if (large) allocator::use_huge_pages();
 
   bool all_parsed = true;
-  EnabledRulesTable enabled_rules(request.selection);
   analysis.files.reserve(ws.documents.size());
   for (std::size_t i = 0; i < ws.documents.size(); ++i) {
     auto& doc = ws.documents[i];
@@ -140,20 +225,15 @@ Result<Analysis> analyze(const AnalysisRequest& request) {
       all_parsed = false;
       continue;
     }
-    AnalyzedFile& file = analysis.files.emplace_back();
+    AnalyzedFile& file = analysis.files.emplace_back(std::move(records[i]));
     file.path = std::move(doc.path);
     file.display_path = std::move(doc.display_path);
     file.selected = doc.selected;
     file.config = std::move(doc.config);
     file.config_name = std::move(doc.config_name);
     file.document = std::move(std::get<DocumentPtr>(parsed[i]));
-    const config::Config& config = *file.config;
-    std::optional<std::string> config_path = config::config_path_of(config, file.path);
-    file.path_policy = config::path_mappings(config, config_path);
-    file.kind = config::resolve_kind(file.document->frontmatter, file.path_policy.configured_kind);
-    file.preview = enabled_rules.selection(config).preview;
-    file.enabled_rules = enabled_rules.codes(config, file.path, config_path, file.kind.effective());
   }
+  std::vector<AnalyzedFile>().swap(records);
   std::vector<ParseResult>().swap(parsed);
   analysis.files.shrink_to_fit();
   timed.emplace(stage_times::Stage::index);
@@ -208,6 +288,8 @@ rules::RunInput run_input(const Analysis& analysis, const std::string& current_d
     run_file.config = file.config.get();
     if (file.path_policy.domain) run_file.domain = *file.path_policy.domain;
     run_file.enabled = file.enabled_rules;
+    run_file.document_rules = file.document_rules.get();
+    run_file.duplication = file.duplication.get();
     input.files.push_back(std::move(run_file));
   }
   auto by_path = [](const rules::RunFile& a, const rules::RunFile& b) { return a.path < b.path; };

@@ -13,6 +13,7 @@
 #include "config/kind_resolution.hpp"
 #include "config/policy.hpp"
 #include "index/workspace_index.hpp"
+#include "rules/cross_file/summary.hpp"
 #include "rules/engine.hpp"
 #include "rules/run_input.hpp"
 #include "workspace/discover.hpp"
@@ -27,6 +28,12 @@ struct AnalysisRequest {
   std::optional<workspace::StdinFile> stdin_file;
   bool no_cache = false;
   workspace::DiscoveryMode mode = workspace::DiscoveryMode::check;
+  // For a rule run that follows: each document's own rules run, and its duplication summary and
+  // anchors are made, as soon as it is parsed; the document then lets go of what only those read
+  // (its sentences, and its blocks where no comment can suppress), so that the pass never holds
+  // every document whole. The documents are then fit only for that rule run (run_input hands it
+  // the results).
+  bool rules_while_parsing = false;
 };
 
 struct AnalyzedFile {
@@ -40,6 +47,12 @@ struct AnalyzedFile {
   config::KindResolution kind;
   config::PathMappings path_policy;   // configured kind, domain, site: views into `config`
   rules::EnabledCodes enabled_rules;  // shared with the files that have the same ones
+  // With `rules_while_parsing`: the results of the document's own rules (selected files only)
+  // and its duplication summary (when any file of the pass may compare for duplication).
+  std::unique_ptr<rules::FileRuleResult> document_rules;
+  std::unique_ptr<rules::cross_file::DuplicationSummary> duplication;
+  // With `rules_while_parsing`: the document's anchors, for its entry in the index.
+  std::unique_ptr<const index::PageAnchors> anchors;
 };
 
 struct Analysis {

@@ -53,6 +53,7 @@ Result<CheckReport> run_check(const CheckRequest& request) {
   }
   analysis_request.no_cache = request.no_cache;
   analysis_request.mode = workspace::DiscoveryMode::check;
+  analysis_request.rules_while_parsing = true;
   auto analysis = analyze(analysis_request);
   if (!analysis) return Error{analysis.error()};
 

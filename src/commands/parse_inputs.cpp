@@ -43,12 +43,13 @@ ParseResult parse_one(const ParseInput& input, const ParseFunction& parse) {
 // unexpected failure (an exception from the parser, memory exhausted), every input of the range
 // gets the worker error instead of a partial result. Worker threads build most of the memory of
 // a large run, so they ask for huge pages wherever their documents land.
-void parse_chunk(const std::vector<ParseInput>& inputs, const ParseFunction& parse, std::size_t begin,
-                 std::size_t end, std::vector<ParseResult>& results, bool worker) {
+void parse_chunk(const std::vector<ParseInput>& inputs, const ParseFunction& parse, const AfterParse& after,
+                 std::size_t begin, std::size_t end, std::vector<ParseResult>& results, bool worker) {
   try {
     if (worker) allocator::use_huge_pages(std::make_unique<char[]>(64).get());
     for (std::size_t i = begin; i < end; ++i) {
       results[i] = parse_one(inputs[i], parse);
+      if (after) after(i, results[i]);
       if (auto* doc = std::get_if<DocumentPtr>(&results[i]); worker && doc)
         allocator::use_huge_pages(doc->get());
     }
@@ -251,16 +252,17 @@ std::vector<std::size_t> chunk_sizes(std::size_t inputs, std::size_t processors)
   return sizes;
 }
 
-std::vector<ParseResult> parse_inputs(const std::vector<ParseInput>& inputs, const ParseFunction& parse) {
-  return parse_inputs(inputs, parse, usable_processors());
+std::vector<ParseResult> parse_inputs(const std::vector<ParseInput>& inputs, const ParseFunction& parse,
+                                      const AfterParse& after) {
+  return parse_inputs(inputs, parse, usable_processors(), after);
 }
 
 std::vector<ParseResult> parse_inputs(const std::vector<ParseInput>& inputs, const ParseFunction& parse,
-                                      std::size_t processors) {
+                                      std::size_t processors, const AfterParse& after) {
   std::vector<std::size_t> sizes = chunk_sizes(inputs.size(), processors);
   std::vector<ParseResult> results(inputs.size(), std::string());
   if (sizes.size() <= 1) {
-    parse_chunk(inputs, parse, 0, inputs.size(), results, false);
+    parse_chunk(inputs, parse, after, 0, inputs.size(), results, false);
     return results;
   }
 
@@ -271,10 +273,10 @@ std::vector<ParseResult> parse_inputs(const std::vector<ParseInput>& inputs, con
   for (std::size_t size : sizes) {
     std::size_t end = begin + size;
     try {
-      workers.emplace_back(parse_chunk, std::cref(inputs), std::cref(parse), begin, end, std::ref(results),
-                           true);
+      workers.emplace_back(parse_chunk, std::cref(inputs), std::cref(parse), std::cref(after), begin, end,
+                           std::ref(results), true);
     } catch (...) {
-      parse_chunk(inputs, parse, begin, end, results,
+      parse_chunk(inputs, parse, after, begin, end, results,
                   false);  // no thread could be started: do this chunk here
     }
     begin = end;

@@ -36,11 +36,17 @@ ParseResult parse_text(std::string text);
 // Parses through the pass's parse cache, which must outlive the returned function.
 ParseFunction cached_parser(cache::ParseCache& cache);
 
+// Work on one parsed input, done on the thread that parsed it right after the parse: the input's
+// position and its result, which it may replace. It must be safe to run on several threads at
+// once for different inputs.
+using AfterParse = std::function<void(std::size_t input, ParseResult& result)>;
+
 // One result per input, in input order. Never fails as a whole.
-std::vector<ParseResult> parse_inputs(const std::vector<ParseInput>& inputs, const ParseFunction& parse);
+std::vector<ParseResult> parse_inputs(const std::vector<ParseInput>& inputs, const ParseFunction& parse,
+                                      const AfterParse& after = {});
 // The same with a given number of usable processors instead of the machine's.
 std::vector<ParseResult> parse_inputs(const std::vector<ParseInput>& inputs, const ParseFunction& parse,
-                                      std::size_t processors);
+                                      std::size_t processors, const AfterParse& after = {});
 
 // Fewer inputs than this are parsed on the calling thread: starting threads would cost more.
 inline constexpr std::size_t kMinInputsForWorkers = 32;

@@ -88,6 +88,12 @@ const PageAnchors& AnchorCell::get(const md::Document& document, config::SiteGen
   return *expected;
 }
 
+void AnchorCell::set(std::unique_ptr<const PageAnchors> anchors) {
+  const PageAnchors* expected = nullptr;
+  if (anchors && anchors_.compare_exchange_strong(expected, anchors.get(), std::memory_order_acq_rel))
+    anchors.release();
+}
+
 const PageAnchors& page_anchors_of(const IndexedDocument& document) {
   auto generator = document.site ? document.site->generator : config::SiteGenerator::none;
   return document.anchor_cell.get(*document.document, generator);

@@ -63,6 +63,9 @@ class AnchorCell {
   ~AnchorCell() { delete anchors_.load(); }
 
   const PageAnchors& get(const md::Document& document, config::SiteGenerator generator) const;
+  // Holds `anchors`, computed beforehand for the same document and generator, unless the cell
+  // holds some already.
+  void set(std::unique_ptr<const PageAnchors> anchors);
 
  private:
   mutable std::atomic<const PageAnchors*> anchors_{nullptr};

@@ -125,7 +125,7 @@ RunnerOutput unfinished(const FileContext& context, catalogue::RuleRunner runner
   return out;
 }
 
-FileRuleResult run_file_rules(const RunFile& file, const RunInput& input, const Runners& runners) {
+FileRuleResult run_document_rules(const RunFile& file, const RunInput& input, const Runners& runners) {
   FileRuleResult result;
   result.enabled = file.enabled;
   const CodeSet& enabled = result.enabled.set();
@@ -148,12 +148,23 @@ FileRuleResult run_file_rules(const RunFile& file, const RunInput& input, const 
     result.incomplete.insert(out.incomplete.begin(), out.incomplete.end());
   }
   deduplicate_stl001(result.diagnostics);
-  if (enabled.count("LNK001")) {
-    RunnerOutput out = runners.local_links(context, input);
-    append_enabled(result.diagnostics, std::move(out.diagnostics), enabled);
-    for (auto& message : out.incomplete_reasons) result.incomplete_reasons.push_back(std::move(message));
-    if (out.incomplete.count("LNK001")) result.incomplete.insert("LNK001");
-  }
+  return result;
+}
+
+void run_link_rules(const RunFile& file, const RunInput& input, FileRuleResult& result,
+                    const Runners& runners) {
+  const CodeSet& enabled = result.enabled.set();
+  if (!enabled.count("LNK001")) return;
+  FileContext context{file, enabled, input};
+  RunnerOutput out = runners.local_links(context, input);
+  append_enabled(result.diagnostics, std::move(out.diagnostics), enabled);
+  for (auto& message : out.incomplete_reasons) result.incomplete_reasons.push_back(std::move(message));
+  if (out.incomplete.count("LNK001")) result.incomplete.insert("LNK001");
+}
+
+FileRuleResult run_file_rules(const RunFile& file, const RunInput& input, const Runners& runners) {
+  FileRuleResult result = run_document_rules(file, input, runners);
+  run_link_rules(file, input, result, runners);
   return result;
 }
 
@@ -180,7 +191,11 @@ RunOutput run_rules(const RunInput& input, const Runners& runners) {
     const RunFile& file = input.files[i];
     auto received = cross_by_file.find(file.display_path);
     FileRuleResult result;
-    if (file.selected) {
+    if (file.selected && file.document_rules != nullptr) {
+      // The document's own rules ran as it was parsed; the links wait for the whole index.
+      result = std::move(*file.document_rules);
+      run_link_rules(file, input, result, runners);
+    } else if (file.selected) {
       result = run_file_rules(file, input, runners);
     } else if (received != cross_by_file.end()) {
       result.enabled = file.enabled;

@@ -39,6 +39,14 @@ struct RunOutput {
 // de-duplication, LNK001.
 FileRuleResult run_file_rules(const RunFile& file, const RunInput& input, const Runners& runners = {});
 
+// The part of run_file_rules that reads the document alone (everything but LNK001): it can run
+// as soon as the document is parsed, before the workspace index exists. `input` supplies only
+// the workspace root.
+FileRuleResult run_document_rules(const RunFile& file, const RunInput& input, const Runners& runners = {});
+// The rest: LNK001 over the workspace index, added to `result`.
+void run_link_rules(const RunFile& file, const RunInput& input, FileRuleResult& result,
+                    const Runners& runners = {});
+
 RunOutput run_rules(const RunInput& input, const Runners& runners = {});
 
 }  // namespace tovik::rules

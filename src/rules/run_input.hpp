@@ -16,6 +16,11 @@
 
 namespace tovik::rules {
 
+struct FileRuleResult;
+namespace cross_file {
+struct DuplicationSummary;
+}
+
 // A file's enabled codes, in ascending byte order and as a set. Most files of a workspace have the
 // same ones, so copies share a single immutable list.
 class EnabledCodes {
@@ -50,6 +55,11 @@ struct RunFile {
   const config::Config* config = nullptr;
   std::optional<std::string> domain;
   EnabledCodes enabled;  // ascending byte order; shared by the files that have the same ones
+  // Work done ahead, while the document was parsed, or null: the document's own rules (all but
+  // the link rules) and its duplication summary. The run moves out of them; the caller keeps
+  // them alive for the run.
+  FileRuleResult* document_rules = nullptr;
+  cross_file::DuplicationSummary* duplication = nullptr;
 };
 
 struct RunInput {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 namespace tovik::stage_times {
 
@@ -24,6 +25,18 @@ Totals& totals() {
 
 double seconds(const timespec& t) {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Guards the totals against worker threads' ThreadScopes.
+std::mutex& totals_mutex() {
+  static std::mutex m;
+  return m;
+}
+
+timespec thread_cpu() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t;
 }
 
 timespec process_cpu() {
@@ -69,8 +82,21 @@ Scope::Scope(Stage stage) : stage_(stage), on_(enabled()) {
 Scope::~Scope() {
   if (!on_) return;
   auto i = static_cast<std::size_t>(stage_);
+  std::lock_guard lock(totals_mutex());
   totals().wall[i] += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_).count();
   totals().cpu[i] += seconds(process_cpu()) - seconds(cpu_);
+}
+
+ThreadScope::ThreadScope(Stage within, Stage stage) : within_(within), stage_(stage), on_(enabled()) {
+  if (on_) cpu_ = thread_cpu();
+}
+
+ThreadScope::~ThreadScope() {
+  if (!on_) return;
+  const double spent = seconds(thread_cpu()) - seconds(cpu_);
+  std::lock_guard lock(totals_mutex());
+  totals().cpu[static_cast<std::size_t>(stage_)] += spent;
+  totals().cpu[static_cast<std::size_t>(within_)] -= spent;
 }
 
 }  // namespace tovik::stage_times

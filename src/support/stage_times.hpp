@@ -28,4 +28,21 @@ class Scope {
   timespec cpu_{};
 };
 
+// Adds the CPU time the calling thread spends from its construction to its destruction to
+// `stage`, and takes it from `within`: for work of one stage done on worker threads while the
+// process is timed as `within`. Does nothing when the times are not enabled.
+class ThreadScope {
+ public:
+  ThreadScope(Stage within, Stage stage);
+  ~ThreadScope();
+  ThreadScope(const ThreadScope&) = delete;
+  ThreadScope& operator=(const ThreadScope&) = delete;
+
+ private:
+  Stage within_;
+  Stage stage_;
+  bool on_;
+  timespec cpu_{};
+};
+
 }  // namespace tovik::stage_times

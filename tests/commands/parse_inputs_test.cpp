@@ -187,6 +187,35 @@ TEST(ParseInputs, AFailedChunkBecomesTheWorkerError) {
   for (const auto& r : sequential) EXPECT_EQ(std::get<std::string>(r), failed);
 }
 
+// The work after each parse runs once per input, on the thread that parsed it, sees failures as
+// they are and may replace the result; when it throws, its chunk fails as a whole.
+TEST(ParseInputs, AfterParseRunsOnTheParsingThread) {
+  std::vector<ParseInput> inputs;
+  for (int i = 0; i < 40; ++i) inputs.push_back({"/mem/" + std::to_string(i), std::to_string(i)});
+  inputs[5].text = "fail";
+  std::mutex mutex;
+  std::map<std::size_t, std::thread::id> seen;
+  auto after = [&](std::size_t i, ParseResult& result) {
+    {
+      std::lock_guard lock(mutex);
+      EXPECT_TRUE(seen.emplace(i, std::this_thread::get_id()).second) << "twice: " << i;
+    }
+    const auto* doc = std::get_if<DocumentPtr>(&result);
+    const std::string source = doc != nullptr ? (*doc)->source : "";
+    if (source == "7") result = std::string("replaced");
+    if (source == "30") throw std::runtime_error("unexpected");
+  };
+  auto results = parse_inputs(inputs, echo_parse(), 2, after);
+  ASSERT_EQ(seen.size(), 31u);  // the second chunk stops at its throw
+  EXPECT_NE(seen[0], std::this_thread::get_id());
+  EXPECT_EQ(seen[0], seen[19]);  // first chunk of 20
+  EXPECT_EQ(std::get<std::string>(results[5]), "Cannot parse Markdown: boom");
+  EXPECT_EQ(std::get<std::string>(results[7]), "replaced");
+  EXPECT_EQ(std::get<DocumentPtr>(results[19])->source, "19");
+  for (std::size_t i = 20; i < 40; ++i)
+    EXPECT_EQ(std::get<std::string>(results[i]), "Markdown worker did not finish; rerun the check.") << i;
+}
+
 TEST(ParseInputs, ThroughTheParseCache) {
   testing_support::ScratchDir ws;
   const std::string dir = cache::cache_directory(ws.path());

@@ -91,6 +91,47 @@ TEST(RunFileRules, RunnersInFixedOrderAndOnlyEnabledCodes) {
   EXPECT_EQ(result.incomplete_reasons, (std::vector<std::string>{"Cannot inspect link target x: denied."}));
 }
 
+// Results made while the document was parsed are taken over as they are: only the link rules
+// still run, after them, and the merge with cross-file findings and suppressions is unchanged.
+TEST(RunRules, TakesOverDocumentRulesMadeWhileParsing) {
+  Workspace ws;
+  std::string text = "# No kind\n\nA sentence here.\n<!-- tovik: allow STL002 -->\n";
+  ws.add("a.md", text, true, {"KND001", "LNK001", "STL001", "STL002", "SUP001", "SUP002"});
+  std::vector<std::string> calls;
+  Runners runners;
+  runners.normative = [&](const FileContext&) {
+    calls.push_back("normative");
+    return RunnerOutput{};
+  };
+  runners.heuristic = [&](const FileContext& c) {
+    calls.push_back("heuristic");
+    RunnerOutput out;
+    out.diagnostics.push_back(finding("STL002", c.file.display_path, text, {11, 12}));
+    return out;
+  };
+  runners.local_links = [&](const FileContext& c, const RunInput&) {
+    calls.push_back("local_links");
+    RunnerOutput out;
+    out.diagnostics.push_back(finding("LNK001", c.file.display_path, text, {0, 1}));
+    return out;
+  };
+  const RunOutput fresh = run_rules(ws.input, runners);
+  ASSERT_EQ(calls, (std::vector<std::string>{"normative", "heuristic", "local_links"}));
+
+  calls.clear();
+  FileRuleResult ahead = run_document_rules(ws.input.files[0], ws.input, runners);
+  EXPECT_EQ(calls, (std::vector<std::string>{"normative", "heuristic"}));
+  EXPECT_EQ(codes_of(ahead.diagnostics), (std::vector<std::string>{"KND001", "STL002"}));
+  calls.clear();
+  ws.input.files[0].document_rules = &ahead;
+  const RunOutput taken = run_rules(ws.input, runners);
+  EXPECT_EQ(calls, (std::vector<std::string>{"local_links"}));
+  EXPECT_EQ(taken.diagnostics, fresh.diagnostics);
+  EXPECT_EQ(taken.declarations, fresh.declarations);
+  // Suppressions are still evaluated after the merge: the comment without a reason is invalid.
+  EXPECT_EQ(codes_of(taken.diagnostics), (std::vector<std::string>{"KND001", "STL002", "LNK001", "SUP001"}));
+}
+
 TEST(RunFileRules, RunnerWithoutEnabledCodeIsNotCalled) {
   Workspace ws;
   ws.add("a.md", kHowto, true, {"KND001", "SUP001"});

@@ -476,7 +476,12 @@ void check_duplication(const RunInput& input, CrossFileOutput& out, SetMatcher m
   summaries.reserve(input.files.size());
   ParagraphUnits paragraphs;
   for (std::uint32_t f = 0; f < input.files.size(); ++f) {
-    summaries.push_back(summarize_for_duplication(input.files[f]));
+    const RunFile& file = input.files[f];
+    // A summary made while the document was parsed is taken over: its document may no longer
+    // hold what summarizing reads.
+    summaries.push_back(file.duplication != nullptr ? std::move(*file.duplication)
+                                                    : summarize_document(file));
+    shingle_paragraphs(summaries.back(), file);
     paragraphs.add(input, f, summaries.back());
     for (ParagraphShingles& paragraph : summaries.back().paragraphs) paragraph = {paragraph.span, {}, {}, {}};
   }

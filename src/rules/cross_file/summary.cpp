@@ -54,9 +54,17 @@ ParagraphShingles paragraph_shingles(std::string text, std::uint64_t size) {
   return out;
 }
 
-DuplicationSummary summarize_for_duplication(const RunFile& file) {
+namespace {
+
+const config::DupSettings& settings_of(const RunFile& file) {
   static const config::DupSettings defaults;
-  const config::DupSettings& settings = file.config != nullptr ? file.config->settings.lint.dup : defaults;
+  return file.config != nullptr ? file.config->settings.lint.dup : defaults;
+}
+
+}  // namespace
+
+DuplicationSummary summarize_document(const RunFile& file) {
+  const config::DupSettings& settings = settings_of(file);
   const md::Document& doc = *file.document;
   std::optional<config::DocumentKind> kind = file.kind != nullptr ? file.kind->effective() : std::nullopt;
   const bool canonical = declares_canonical(doc);
@@ -74,12 +82,24 @@ DuplicationSummary summarize_for_duplication(const RunFile& file) {
     summary.sections.push_back(std::move(section));
   }
   summary.identifiers = document_identifiers(doc);
-  for (ParagraphText& paragraph : standalone_paragraphs(doc, settings.min_paragraph_chars)) {
+  summary.paragraph_texts = standalone_paragraphs(doc, settings.min_paragraph_chars);
+  return summary;
+}
+
+void shingle_paragraphs(DuplicationSummary& summary, const RunFile& file) {
+  const config::DupSettings& settings = settings_of(file);
+  for (ParagraphText& paragraph : summary.paragraph_texts) {
     ParagraphShingles shingles = paragraph_shingles(std::move(paragraph.normalized), settings.shingle_size);
     if (shingles.distinct() < 8) continue;
     shingles.span = paragraph.span;
     summary.paragraphs.push_back(std::move(shingles));
   }
+  std::vector<ParagraphText>().swap(summary.paragraph_texts);
+}
+
+DuplicationSummary summarize_for_duplication(const RunFile& file) {
+  DuplicationSummary summary = summarize_document(file);
+  shingle_paragraphs(summary, file);
   return summary;
 }
 

@@ -44,8 +44,11 @@ struct DuplicationSummary {
   std::vector<SummarySection> sections;
   std::vector<std::string_view> identifiers;  // the whole document's, distinct
   std::vector<ParagraphShingles> paragraphs;  // those with at least eight distinct shingles
-  int rank = 1;                               // ownership rank
-  bool dated_record = false;                  // an ADR or changelog without `canonical: true`
+  // The standalone paragraphs' texts until they are cut into shingles (then empty): far smaller
+  // than their shingles while a summary waits for the workspace comparison.
+  std::vector<ParagraphText> paragraph_texts;
+  int rank = 1;               // ownership rank
+  bool dated_record = false;  // an ADR or changelog without `canonical: true`
 };
 
 // The packed key of a shingle of at most seven bytes; the empty optional for longer ones.
@@ -56,5 +59,10 @@ ParagraphShingles paragraph_shingles(std::string text, std::uint64_t size);
 
 // The summary of one file of a run, with that file's duplication settings.
 DuplicationSummary summarize_for_duplication(const RunFile& file);
+
+// The same in two steps: everything but the shingles (the paragraphs stay texts), then the
+// shingles of those texts. The first step reads the document's sentences, the second does not.
+DuplicationSummary summarize_document(const RunFile& file);
+void shingle_paragraphs(DuplicationSummary& summary, const RunFile& file);
 
 }  // namespace tovik::rules::cross_file
