@@ -94,11 +94,31 @@ class InlineParser {
         images_(buffers.images) {
     buffers.clear();
     base_ = static_cast<NodeId>(nodes_.size());
+    reserve_for_long_text();
   }
 
   void run();
 
  private:
+  // A long text's lists are made at a size the text bounds rather than grown by doubling, which holds
+  // the old copy while it makes the new one: a delimiter run starts at a `*`, `_` or `~`, a bracket at
+  // a `[`, and nearly every node takes a byte of its own (a list that needs more still grows). Room that
+  // is never used is never touched, so it costs address space, not memory. Short texts keep the
+  // lists' reused room.
+  void reserve_for_long_text() {
+    constexpr std::size_t kLongText = std::size_t{1} << 16;
+    if (text_.size() <= kLongText) return;
+    std::size_t runs = 0, brackets = 0;
+    for (char c : text_) {
+      runs += c == '*' || c == '_' || c == '~';
+      brackets += c == '[';
+    }
+    delimiters_.reserve(runs);
+    brackets_.reserve(brackets);
+    cstart_.reserve(text_.size() + 1);
+    cend_.reserve(text_.size() + 1);
+  }
+
   // Nodes.
   NodeId make(NodeType type, std::size_t cstart, std::size_t cend) {
     std::uint32_t start = content_.to_source(cstart), end = content_.to_source_end(cend);
