@@ -100,11 +100,11 @@ class InlineParser {
   void run();
 
  private:
-  // A long text's lists are made at a size the text bounds rather than grown by doubling, which holds
-  // the old copy while it makes the new one: a delimiter run starts at a `*`, `_` or `~`, a bracket at
-  // a `[`, and nearly every node takes a byte of its own (a list that needs more still grows). Room that
-  // is never used is never touched, so it costs address space, not memory. Short texts keep the
-  // lists' reused room.
+  // A long text's delimiter and bracket lists are made at a size the text bounds rather than grown by
+  // doubling, which holds the old copy while it makes the new one: a delimiter run starts at a `*`,
+  // `_` or `~`, a bracket at a `[`. (The offsets of nodes are left to grow: bounding them by the text's
+  // length reserves far more than a text of few nodes uses, and a check of many links then peaks
+  // higher.) Short texts keep the lists' reused room.
   void reserve_for_long_text() {
     constexpr std::size_t kLongText = std::size_t{1} << 16;
     if (text_.size() <= kLongText) return;
@@ -115,8 +115,6 @@ class InlineParser {
     }
     delimiters_.reserve(runs);
     brackets_.reserve(brackets);
-    cstart_.reserve(text_.size() + 1);
-    cend_.reserve(text_.size() + 1);
   }
 
   // Nodes.
