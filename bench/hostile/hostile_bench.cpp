@@ -47,12 +47,12 @@ std::string link_lines(std::size_t count) {
   return out;
 }
 
-std::string table(std::size_t side) {
+std::string table(std::size_t rows, std::size_t columns) {
   std::string out;
-  for (std::size_t i = 0; i <= side; ++i) {
-    for (std::size_t j = 0; j < side; ++j) (out += '|') += static_cast<char>('a' + (i + j) % 26);
+  for (std::size_t i = 0; i <= rows; ++i) {
+    for (std::size_t j = 0; j < columns; ++j) (out += '|') += static_cast<char>('a' + (i + j) % 26);
     out += "|\n";
-    if (i == 0) out += repeat("|-", side) + "|\n";
+    if (i == 0) out += repeat("|-", columns) + "|\n";
   }
   return out;
 }
@@ -86,7 +86,9 @@ const std::vector<Case>& cases() {
       {"reference_links_one_line", 12500, reference_links},
       {"inline_links_one_line", 12500, inline_links_one_line},
       {"link_lines", 12500, link_lines},
-      {"table", 350, [](std::size_t n) { return table(n); }},
+      {"table", 350, [](std::size_t n) { return table(n, n); }},
+      // The 1 000 x 1 000 table at 2n; the input doubles with n.
+      {"table_rows", 500, [](std::size_t n) { return table(n, 1000); }},
       {"long_line", 2500000, long_line},
       {"headings", 25000, headings},
       {"emphasis_openers", 100000, [](std::size_t n) { return repeat("*a ", n) + "\n"; }},

@@ -33,6 +33,15 @@ def table(n):
                    for i in range(n + 1))
 
 
+def table_rows(n):
+    # 1 000 columns of one-letter cells and n rows: the size grows with n, so 2n doubles the input.
+    letters = "abcdefghijklmnopqrstuvwxyz"
+    columns = 1000
+    sep = "|-" * columns + "|\n"
+    return "".join("|" + "|".join(letters[(i + j) % 26] for j in range(columns)) + "|\n" + (sep if i == 0 else "")
+                   for i in range(n + 1))
+
+
 def long_line(n):
     words = ["alpha", "beta", "gamma", "delta", "epsilon", "zeta"]
     out = []
@@ -162,6 +171,7 @@ SHAPES = {
     "link_lines_missing": (inline_link_lines, 25000, {}),
     "inline_links_one_line": (inline_links_one_line, 12500, {}),
     "table": (table, 700, {}),
+    "table_rows": (table_rows, 1000, {}),
     "long_line": (long_line, 5_000_000, {}),
     "headings": (headings, 50000, {}),
     "emphasis_openers": (emphasis_openers, 200000, {}),

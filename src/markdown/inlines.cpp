@@ -94,11 +94,31 @@ class InlineParser {
         images_(buffers.images) {
     buffers.clear();
     base_ = static_cast<NodeId>(nodes_.size());
+    reserve_for_long_text();
   }
 
   void run();
 
  private:
+  // A long text's delimiter and bracket lists are made at a size the text bounds rather than grown by
+  // doubling, which holds the old copy while it makes the new one: a delimiter run starts where a `*`,
+  // `_` or `~` follows another character, a bracket at a `[`. (The offsets of nodes are left to grow:
+  // bounding them by the text's length reserves far more than a text of few nodes uses, and a check of
+  // many links then peaks higher.) Short texts keep the lists' reused room.
+  void reserve_for_long_text() {
+    constexpr std::size_t kLongText = std::size_t{1} << 16;
+    if (text_.size() <= kLongText) return;
+    std::size_t runs = 0, brackets = 0;
+    char previous = 0;
+    for (char c : text_) {
+      runs += (c == '*' || c == '_' || c == '~') && c != previous;
+      brackets += c == '[';
+      previous = c;
+    }
+    delimiters_.reserve(runs);
+    brackets_.reserve(brackets);
+  }
+
   // Nodes.
   NodeId make(NodeType type, std::size_t cstart, std::size_t cend) {
     std::uint32_t start = content_.to_source(cstart), end = content_.to_source_end(cend);

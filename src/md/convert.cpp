@@ -387,7 +387,7 @@ class Converter {
         doc_.identifiers.push_back({f.text, f.span, block_index, block.section});
       }
     }
-    for (auto& sentence : split_sentences(fragments, block_index, declared_)) {
+    for (auto& sentence : split_sentences(std::move(fragments), block_index, declared_)) {
       doc_.blocks[block_index].sentences.push_back(static_cast<std::uint32_t>(doc_.sentences.size()));
       doc_.sentences.push_back(std::move(sentence));
     }

@@ -136,11 +136,17 @@ BlockText block_text(std::span<const Fragment> fragments) {
   return block;
 }
 
-std::vector<Sentence> split_sentences(std::span<const Fragment> fragments, std::uint32_t block,
-                                      std::optional<Language> declared) {
+namespace {
+
+// The sentences of a block. With `owner` (the list `fragments` views), fragments a sentence takes
+// whole are moved out of it, and a sentence that takes every fragment uncut takes the list itself:
+// a paragraph of a million fragments is then never held twice.
+std::vector<Sentence> split(std::span<Fragment> fragments, std::vector<Fragment>* owner, std::uint32_t block,
+                            std::optional<Language> declared) {
   std::vector<Sentence> sentences;
   const BlockText text = block_text(fragments);
   const std::string_view all = text.text;
+  auto take = [&](Fragment& f) { return owner != nullptr ? Fragment(std::move(f)) : Fragment(f); };
 
   if (unicode::trim(all).empty()) {
     // A block that is only a link (an empty label, an image without alt text) still has a sentence.
@@ -150,9 +156,11 @@ std::vector<Sentence> split_sentences(std::span<const Fragment> fragments, std::
                     std::any_of(fragments.begin(), fragments.end(),
                                 [](const Fragment& f) { return f.kind == FragmentKind::link_destination; });
     if (!has_link) return sentences;
-    Sentence sentence =
-        make_sentence(std::vector<Fragment>(fragments.begin(), fragments.end()), block, declared);
-    sentence.span = first_label != fragments.end() ? first_label->span : fragments.front().span;
+    const Span label = first_label != fragments.end() ? first_label->span : fragments.front().span;
+    std::vector<Fragment> all_fragments =
+        owner != nullptr ? std::move(*owner) : std::vector<Fragment>(fragments.begin(), fragments.end());
+    Sentence sentence = make_sentence(std::move(all_fragments), block, declared);
+    sentence.span = label;
     sentences.push_back(std::move(sentence));
     return sentences;
   }
@@ -171,36 +179,69 @@ std::vector<Sentence> split_sentences(std::span<const Fragment> fragments, std::
     if (!trimmed.empty()) {
       const std::size_t start = range_start + static_cast<std::size_t>(trimmed.data() - piece.data());
       const std::size_t end = start + trimmed.size();
-      std::vector<Fragment> own;
       while (first < fragments.size() &&
              (text.ranges[first].start == text.ranges[first].end ? text.ranges[first].start < range_start
                                                                  : text.ranges[first].end <= range_start)) {
         ++first;
       }
-      for (std::size_t f = first; f < fragments.size(); ++f) {
-        const Span r = text.ranges[f];
-        if (r.start > range_end) break;
-        if (r.start == r.end) {
-          // Destinations and empty labels belong to the range their link starts in.
-          if (r.start >= range_start && (r.start < range_end || (last && r.start == range_end))) {
-            own.push_back(fragments[f]);
+      // Calls `visit(f, lo, hi)` for each fragment of the sentence in order: [lo, hi) is the part of
+      // its text the sentence keeps (all of it for an empty fragment).
+      auto each_fragment = [&](auto&& visit) {
+        for (std::size_t f = first; f < fragments.size(); ++f) {
+          const Span r = text.ranges[f];
+          if (r.start > range_end) break;
+          if (r.start == r.end) {
+            // Destinations and empty labels belong to the range their link starts in.
+            if (r.start >= range_start && (r.start < range_end || (last && r.start == range_end))) {
+              visit(f, std::size_t{r.start}, std::size_t{r.end});
+            }
+            continue;
           }
-          continue;
+          std::size_t lo = std::max<std::size_t>(r.start, start);
+          std::size_t hi = std::min<std::size_t>(r.end, end);
+          if (lo < hi) visit(f, lo, hi);
         }
-        std::size_t lo = std::max<std::size_t>(r.start, start);
-        std::size_t hi = std::min<std::size_t>(r.end, end);
-        if (lo >= hi) continue;
-        if (lo == r.start && hi == r.end) {
-          own.push_back(fragments[f]);
-        } else {
-          own.push_back(cut_fragment(fragments[f], lo - r.start, hi - r.start));
-        }
+      };
+      // Counted first, so that the list is made at its size rather than grown by doubling.
+      std::size_t count = 0;
+      bool whole = true;
+      each_fragment([&](std::size_t f, std::size_t lo, std::size_t hi) {
+        ++count;
+        if (lo != text.ranges[f].start || hi != text.ranges[f].end) whole = false;
+      });
+      std::vector<Fragment> own;
+      if (owner != nullptr && whole && count == fragments.size()) {
+        own = std::move(*owner);
+      } else {
+        own.reserve(count);
+        each_fragment([&](std::size_t f, std::size_t lo, std::size_t hi) {
+          const Span r = text.ranges[f];
+          if (lo == r.start && hi == r.end) {
+            own.push_back(take(fragments[f]));
+          } else {
+            own.push_back(cut_fragment(fragments[f], lo - r.start, hi - r.start));
+          }
+        });
       }
       sentences.push_back(make_sentence(std::move(own), block, declared));
     }
     range_start = range_end;
   }
   return sentences;
+}
+
+}  // namespace
+
+std::vector<Sentence> split_sentences(std::span<const Fragment> fragments, std::uint32_t block,
+                                      std::optional<Language> declared) {
+  // Nothing is moved without an owner, so the fragments are only read.
+  std::span<Fragment> readable(const_cast<Fragment*>(fragments.data()), fragments.size());
+  return split(readable, nullptr, block, declared);
+}
+
+std::vector<Sentence> split_sentences(std::vector<Fragment>&& fragments, std::uint32_t block,
+                                      std::optional<Language> declared) {
+  return split(fragments, &fragments, block, declared);
 }
 
 Language detect_language(std::string_view text) {

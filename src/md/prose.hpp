@@ -34,6 +34,9 @@ BlockText block_text(std::span<const Fragment> fragments);
 // language; without one each sentence's language is detected from its text.
 std::vector<Sentence> split_sentences(std::span<const Fragment> fragments, std::uint32_t block,
                                       std::optional<Language> declared);
+// The same, taking the fragments: those a sentence keeps whole are moved into it rather than copied.
+std::vector<Sentence> split_sentences(std::vector<Fragment>&& fragments, std::uint32_t block,
+                                      std::optional<Language> declared);
 
 // Chinese, Japanese or English by counting Latin words (runs of ASCII letters) against kana and Han
 // characters: English unless kana and Han outnumber the words; then Japanese when any kana is

@@ -153,6 +153,39 @@ TEST(SplitSentences, BlankBlockWithALinkKeepsOneSentence) {
   EXPECT_TRUE(split_sentences(plain(" \t"), 0, std::nullopt).empty());
 }
 
+// The overload that takes the fragments moves whole ones into the sentences (and hands the list
+// itself to a sentence that keeps every fragment uncut); the sentences must be those made by reading.
+TEST(SplitSentences, TakingTheFragmentsGivesTheSentencesOfReadingThem) {
+  const std::string source = "Call `a. b` now. Done. [ two](t.md) three![](i.png)";
+  const std::vector<std::vector<Piece>> blocks = {
+      // One sentence of every fragment uncut: the list is handed over whole.
+      {{FragmentKind::text, "Call ", {0, 5}}, {FragmentKind::inline_code, "a. b", {5, 11}}},
+      // Cut fragments, destinations and empty labels across three sentences.
+      {{FragmentKind::text, "Call ", {0, 5}},
+       {FragmentKind::inline_code, "a. b", {5, 11}},
+       {FragmentKind::text, " now. Done. ", {11, 23}},
+       {FragmentKind::link_destination, "t.md", {30, 34}},
+       {FragmentKind::link_text, " two", {24, 28}},
+       {FragmentKind::text, " three!", {35, 42}},
+       {FragmentKind::link_destination, "i.png", {45, 50}},
+       {FragmentKind::link_text, "", {42, 51}}},
+      // Blank text around a link: the one sentence of all fragments.
+      {{FragmentKind::link_destination, "i.png", {45, 50}}, {FragmentKind::link_text, "", {42, 51}}},
+      // A trailing blank fragment stays out, so the list is not handed over.
+      {{FragmentKind::text, "Done.", {17, 22}}, {FragmentKind::text, " ", {22, 23}}},
+  };
+  for (const auto& pieces : blocks) {
+    std::vector<Fragment> fragments;
+    for (const auto& p : pieces) fragments.push_back(make_fragment(source, p.kind, p.text, p.range, true));
+    const std::vector<Sentence> read = split_sentences(std::span<const Fragment>(fragments), 1, std::nullopt);
+    std::vector<Fragment> taken = fragments;
+    EXPECT_EQ(split_sentences(std::move(taken), 1, std::nullopt), read) << pieces.size() << " fragments";
+    ASSERT_FALSE(read.empty());
+    // Texts that view the source still view it after the move.
+    EXPECT_TRUE(read.front().fragments.front().text.is_view());
+  }
+}
+
 TEST(SplitSentences, LineBreakSeparatesSentences) {
   std::string source = "Stop!  \nGo";
   auto fragments = fragments_of(source, {{FragmentKind::text, "Stop!", {0, 5}},
