@@ -6,6 +6,7 @@
 #include <set>
 
 #include "dup_support.hpp"
+#include "md/convert.hpp"
 #include "rules/cross_file/dup_units.hpp"
 #include "rules/cross_file/summary.hpp"
 
@@ -76,6 +77,51 @@ void write_workspace(DupRun& run, const std::string& changing) {
   run.write("plan.md", frontmatter("plan") + "# Plan\n\n" + testing_support::described_list(kKeys));
   run.write("guide.md", frontmatter("howto") + changing);
   run.write("other.md", frontmatter("howto") + "# Other\n\n" + kOther + "\n");
+}
+
+// The trailing link of every section, found from the links ordered by their end, is the one a scan
+// of all links finds: the non-image link inside the section that ends last, with only sentence
+// punctuation after it.
+TEST(DupSummary, TrailingLinkOfEachSectionIsTheLastLinkInside) {
+  const std::vector<std::string> documents = {
+      "# A\n\nSee [b](b.md).\n\n## B\n\nText [c](c.md) and more.\n\n## C\n\n![img](i.png)\n",
+      "# A\n\n[x](x.md) [y](y.md)\n\n## B\n\n- [z](z.md)\n\n### C\n\nNo link.\n",
+      "# A\n\n[![badge](b.svg)](b.md)\n\n## B\n\n[<https://a.example>](c.md).\n",
+      "# A\n\n[r]\n\n[r]: r.md\n\n## B\n\n<https://x.example>\n",
+      "Before any heading [p](p.md)\n\n# A\n\n## B\n\n[q](q.md) !\n",
+  };
+  for (const std::string& text : documents) {
+    auto doc = md::parse_document(text);
+    ASSERT_TRUE(doc.ok());
+    const cross_file::TrailingLinks trailing(*doc);
+    for (const cross_file::SectionUnit& unit : cross_file::section_units(*doc)) {
+      // The plain scan over every link.
+      std::optional<std::uint32_t> last;
+      for (std::uint32_t i = 0; i < doc->links.size(); ++i) {
+        const md::RawLink& link = doc->links[i];
+        if (link.image || link.span.start < unit.span.start || link.span.end > unit.span.end) continue;
+        if (!last || link.span.end > doc->links[*last].span.end) last = i;
+      }
+      std::optional<std::uint32_t> found = trailing.in(unit.span);
+      if (found) {
+        EXPECT_EQ(found, last) << text;
+      } else if (last) {
+        // No trailing link: something other than sentence punctuation follows the last one.
+        std::string_view tail = std::string_view(text).substr(doc->links[*last].span.end,
+                                                              unit.span.end - doc->links[*last].span.end);
+        EXPECT_NE(tail.find_first_not_of(" \n.!?"), std::string_view::npos) << text;
+      }
+    }
+  }
+  // The cases above do reach each outcome.
+  auto doc = md::parse_document("# A\n\nSee [b](b.md).\n\n## B\n\n[c](c.md) and more.\n");
+  ASSERT_TRUE(doc.ok());
+  const cross_file::TrailingLinks trailing(*doc);
+  auto units = cross_file::section_units(*doc);
+  ASSERT_EQ(units.size(), 3u);  // the part before the first heading, A, B
+  ASSERT_TRUE(trailing.in(units[1].span));
+  EXPECT_EQ(doc->links[*trailing.in(units[1].span)].destination, "b.md");
+  EXPECT_FALSE(trailing.in(units[2].span));
 }
 
 TEST(DupSummary, StoredSummariesAndOneNewOneGiveTheFreshRunsFindings) {

@@ -265,15 +265,33 @@ std::vector<std::string_view> document_identifiers(const Document& doc) {
   return out;
 }
 
-std::optional<std::uint32_t> trailing_link(const Document& doc, Span unit) {
+TrailingLinks::TrailingLinks(const Document& document) : doc_(document) {
+  for (std::uint32_t i = 0; i < doc_.links.size(); ++i) {
+    if (!doc_.links[i].image) by_end_.push_back(i);
+  }
+  // By end; among equal ends the lower index last, so that a backward walk meets it first.
+  std::sort(by_end_.begin(), by_end_.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const std::uint64_t ea = doc_.links[a].span.end, eb = doc_.links[b].span.end;
+    return ea != eb ? ea < eb : a > b;
+  });
+}
+
+std::optional<std::uint32_t> TrailingLinks::in(Span unit) const {
+  // Walk back from the last link that ends inside the unit: the first one that also starts inside
+  // it ends last. Links end before the unit starts from there on, so the walk stops.
+  auto after = std::upper_bound(by_end_.begin(), by_end_.end(), unit.end,
+                                [&](std::uint64_t end, std::uint32_t i) { return end < doc_.links[i].span.end; });
   std::optional<std::uint32_t> last;
-  for (std::uint32_t i = 0; i < doc.links.size(); ++i) {
-    const md::RawLink& link = doc.links[i];
-    if (link.image || !inside(link.span, unit)) continue;
-    if (!last || link.span.end > doc.links[*last].span.end) last = i;
+  for (auto it = after; it != by_end_.begin();) {
+    const md::RawLink& link = doc_.links[*--it];
+    if (link.span.end < unit.start) break;
+    if (inside(link.span, unit)) {
+      last = *it;
+      break;
+    }
   }
   if (!last) return std::nullopt;
-  std::string_view tail = slice(doc, doc.links[*last].span.end, unit.end);
+  std::string_view tail = slice(doc_, doc_.links[*last].span.end, unit.end);
   for (std::size_t i = 0; i < tail.size();) {
     auto d = unicode::decode(tail, i);
     if (!is_sentence_tail(d.code_point)) return std::nullopt;

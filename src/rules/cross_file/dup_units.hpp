@@ -40,9 +40,19 @@ struct SectionUnit {
 std::vector<SectionUnit> section_units(const md::Document& document);
 // The distinct texts of all identifiers of the document.
 std::vector<std::string_view> document_identifiers(const md::Document& document);
-// The link the unit ends with: the non-image link inside `unit` that ends last, when only white
-// space and sentence punctuation follow it up to the unit's end.
-std::optional<std::uint32_t> trailing_link(const md::Document& document, md::Span unit);
+// The link a unit ends with: the non-image link inside the unit that ends last (the first of
+// them in the document's list when several end together), when only white space and sentence
+// punctuation follow it up to the unit's end. Made once per document, so that asking for every
+// section costs time in proportion to the links rather than to sections times links.
+class TrailingLinks {
+ public:
+  explicit TrailingLinks(const md::Document& document);
+  std::optional<std::uint32_t> in(md::Span unit) const;
+
+ private:
+  const md::Document& doc_;
+  std::vector<std::uint32_t> by_end_;  // non-image links, ordered by their end
+};
 
 // A paragraph outside lists, tables and block quotes, with its visible text lowercased and its
 // white space collapsed.

@@ -74,9 +74,10 @@ DuplicationSummary summarize_document(const RunFile& file) {
   summary.dated_record =
       (kind == config::DocumentKind::adr || kind == config::DocumentKind::changelog) && !canonical;
   summary.definitions = definition_blocks(doc);
+  const TrailingLinks trailing(doc);
   for (SectionUnit& unit : section_units(doc)) {
     SummarySection section{std::move(unit), std::nullopt};
-    if (std::optional<std::uint32_t> link = trailing_link(doc, section.unit.span)) {
+    if (std::optional<std::uint32_t> link = trailing.in(section.unit.span)) {
       section.trailing_destination = doc.links[*link].destination;
     }
     summary.sections.push_back(std::move(section));
