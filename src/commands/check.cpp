@@ -413,13 +413,22 @@ CommandResult check_command(const cli::CheckArgs& args) {
   const bool github = args.output_format == cli::OutputFormat::github;
   {
     stage_times::Scope timed(stage_times::Stage::output);
-    auto rendered = args.statistics ? render_with_statistics(report, args.output_format)
-                                    : render(report, args.output_format);
-    if (!rendered) return CommandError{rendered.error()};
-    std::string output = std::move(*rendered);
-
     std::string write_error;
-    if (!write_stdout(output, write_error)) return CommandError{"Cannot write output: " + write_error};
+    if (args.output_format == cli::OutputFormat::text && !args.statistics) {
+      // Written as it is rendered: a report of many findings, each with its excerpt, can be many
+      // times the size of the files it is about.
+      diagnostics::SourceMap sources;
+      for (const auto& input : report.inputs) sources.emplace(input.display_path, input.source);
+      if (!diagnostics::write_text(report.diagnostics, sources,
+                                   [&](std::string_view piece) { return write_stdout(piece, write_error); }))
+        return CommandError{"Cannot write output: " + write_error};
+    } else {
+      auto rendered = args.statistics ? render_with_statistics(report, args.output_format)
+                                      : render(report, args.output_format);
+      if (!rendered) return CommandError{rendered.error()};
+      std::string output = std::move(*rendered);
+      if (!write_stdout(output, write_error)) return CommandError{"Cannot write output: " + write_error};
+    }
   }
 
   // Side messages: under `github` every line goes through print_command_error so that no log

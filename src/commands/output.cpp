@@ -10,7 +10,7 @@
 
 namespace tovik::commands {
 
-bool write_stdout(const std::string& text, std::string& error) {
+bool write_stdout(std::string_view text, std::string& error) {
   std::size_t written = 0;
   while (written < text.size()) {
     ssize_t n = ::write(STDOUT_FILENO, text.data() + written, text.size() - written);

@@ -2,11 +2,12 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tovik::commands {
 
 // Writes all of `text`; on failure returns false with the system's description in `error`.
-bool write_stdout(const std::string& text, std::string& error);
+bool write_stdout(std::string_view text, std::string& error);
 void print_stderr(const std::string& text);
 
 }  // namespace tovik::commands

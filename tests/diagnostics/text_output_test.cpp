@@ -89,6 +89,39 @@ TEST(RenderText, NoSourceNoExcerptAndCounts) {
   EXPECT_TRUE(two.ends_with("\nFound 2 diagnostics.\n"));
 }
 
+TEST(RenderText, WrittenInPiecesAsItIsRendered) {
+  // Thousands of findings on one long line: the pieces are bounded, join to the whole report, and
+  // a sink that refuses stops the rendering.
+  const std::string line = std::string(3000, 'x') + "\n";
+  std::vector<Diagnostic> many;
+  for (std::size_t at = 0; at < 3000; ++at) many.push_back(make_diagnostic("LNK001", "m", "a.md", line, {at, at + 1}, "s"));
+  const SourceMap sources{{"a.md", line}};
+  std::string joined;
+  std::size_t pieces = 0, largest = 0;
+  EXPECT_TRUE(write_text(many, sources, [&](std::string_view piece) {
+    joined.append(piece);
+    ++pieces;
+    largest = std::max(largest, piece.size());
+    return true;
+  }));
+  EXPECT_EQ(joined, render_text(many, sources));
+  EXPECT_GT(pieces, 10u);
+  EXPECT_LT(largest, 2 * 64 * 1024u);
+
+  std::size_t offered = 0;
+  EXPECT_FALSE(write_text(many, sources, [&](std::string_view) {
+    ++offered;
+    return false;
+  }));
+  EXPECT_EQ(offered, 1u);
+  std::string empty;
+  EXPECT_TRUE(write_text({}, sources, [&](std::string_view piece) {
+    empty.append(piece);
+    return true;
+  }));
+  EXPECT_EQ(empty, "No diagnostics.\n");
+}
+
 TEST(RenderConcise, OneLinePerDiagnostic) {
   std::string text = "ab\ncd\n";
   auto d = make_diagnostic("LNK001", "Broken\r\nlink.", "docs/a.md", text, {4, 5}, "Fix it.");

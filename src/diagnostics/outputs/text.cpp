@@ -93,7 +93,8 @@ void append_excerpt(std::string& out, const Diagnostic& d, std::string_view text
 
 }  // namespace
 
-std::string render_text(const std::vector<Diagnostic>& diagnostics, const SourceMap& sources) {
+bool write_text(const std::vector<Diagnostic>& diagnostics, const SourceMap& sources, const TextSink& sink) {
+  constexpr std::size_t kPiece = 64 * 1024;
   std::string out;
   // Diagnostics come sorted by file, so one line table serves every finding of a file.
   std::string_view table_file;
@@ -117,6 +118,10 @@ std::string render_text(const std::vector<Diagnostic>& diagnostics, const Source
       out += '\n';
     }
     out += '\n';
+    if (out.size() >= kPiece) {
+      if (!sink(out)) return false;
+      out.clear();
+    }
   }
   if (diagnostics.empty()) {
     out += "No diagnostics.\n";
@@ -125,6 +130,15 @@ std::string render_text(const std::vector<Diagnostic>& diagnostics, const Source
   } else {
     out += "Found " + std::to_string(diagnostics.size()) + " diagnostics.\n";
   }
+  return sink(out);
+}
+
+std::string render_text(const std::vector<Diagnostic>& diagnostics, const SourceMap& sources) {
+  std::string out;
+  write_text(diagnostics, sources, [&](std::string_view piece) {
+    out.append(piece);
+    return true;
+  });
   return out;
 }
 

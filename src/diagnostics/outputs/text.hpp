@@ -1,6 +1,7 @@
 // The human-readable outputs: `text` with source excerpts and `concise` with one line per finding.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -14,6 +15,11 @@ namespace tovik::diagnostics {
 using SourceMap = std::map<std::string, std::string_view, std::less<>>;
 
 std::string render_text(const std::vector<Diagnostic>& diagnostics, const SourceMap& sources);
+// Takes each piece of rendered text; false stops the rendering (the output cannot be written).
+using TextSink = std::function<bool(std::string_view)>;
+// The `text` output handed to `sink` in pieces of about 64 KB as it is rendered, so that a report
+// of many findings is never held whole. False when the sink refused a piece.
+bool write_text(const std::vector<Diagnostic>& diagnostics, const SourceMap& sources, const TextSink& sink);
 std::string render_concise(const std::vector<Diagnostic>& diagnostics);
 
 // A field printed on one line: carriage returns as "\r", then line feeds as "\n".
