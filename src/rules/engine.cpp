@@ -24,11 +24,24 @@ bool has_runner(const CodeSet& enabled, catalogue::RuleRunner runner) {
   });
 }
 
+// Moves `items` to the end of `out` and lets go of their list. An empty `out` takes the list
+// over, and `out` grows at least twofold when it must: a file with a hundred thousand findings
+// is then held in one list at a time, not in two and a third that grows by copies.
+void move_append(std::vector<Diagnostic>& out, std::vector<Diagnostic>& items) {
+  if (out.empty()) {
+    out.swap(items);
+  } else {
+    if (out.capacity() < out.size() + items.size())
+      out.reserve(std::max(out.size() + items.size(), 2 * out.capacity()));
+    std::move(items.begin(), items.end(), std::back_inserter(out));
+  }
+  std::vector<Diagnostic>().swap(items);
+}
+
 // Keeps only the diagnostics whose code is enabled: a runner that emits more is not trusted.
 void append_enabled(std::vector<Diagnostic>& out, std::vector<Diagnostic>&& found, const CodeSet& enabled) {
-  for (auto& d : found) {
-    if (enabled.count(d.code)) out.push_back(std::move(d));
-  }
+  std::erase_if(found, [&](const Diagnostic& d) { return !enabled.count(d.code); });
+  move_append(out, found);
 }
 
 // The more specific diagnosis wins: STL001 over an STL003 or STL004 finding of the same range.
@@ -226,9 +239,10 @@ RunOutput run_rules(const RunInput& input, const Runners& runners) {
       result.declarations = std::move(evaluated.declarations);
     }
 
-    for (auto& d : result.diagnostics) {
-      if (file.selected || retained(d, selected, input)) output.diagnostics.push_back(std::move(d));
+    if (!file.selected) {
+      std::erase_if(result.diagnostics, [&](const Diagnostic& d) { return !retained(d, selected, input); });
     }
+    move_append(output.diagnostics, result.diagnostics);
     for (auto& message : result.incomplete_reasons) {
       output.incomplete_reasons.push_back({file.display_path, std::move(message)});
     }

@@ -347,13 +347,13 @@ SuppressionResult evaluate_suppressions(const md::Document& document, const std:
     }
   }
 
-  for (diagnostics::Diagnostic& d : diagnostics) {
-    if (auto winner = find_winner(decls, d.code, d.byte_range.start, std::nullopt)) {
-      record_hit(decls[*winner].states.at(d.code));
-    } else {
-      result.diagnostics.push_back(std::move(d));
-    }
-  }
+  // Suppressed findings leave the list in place, in order; the rest is the result without a copy.
+  std::erase_if(diagnostics, [&](const diagnostics::Diagnostic& d) {
+    auto winner = find_winner(decls, d.code, d.byte_range.start, std::nullopt);
+    if (winner) record_hit(decls[*winner].states.at(d.code));
+    return winner.has_value();
+  });
+  result.diagnostics = std::move(diagnostics);
 
   if (enabled.contains(kSup002) && !incomplete.contains(kSup002)) {
     const std::string sup002(kSup002);
