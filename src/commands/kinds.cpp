@@ -7,8 +7,6 @@
 #include <filesystem>
 #include <map>
 #include <set>
-#include <system_error>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -61,35 +59,14 @@ void pad(std::string& out, std::string_view text, std::size_t column) {
   out.append(column - width(text) + 2, ' ');
 }
 
-}  // namespace
-
-namespace {
-
 // Suggests a kind for each entry that asks for one. Suggestions read only their own document, so
 // on a large workspace they are shared among the processors as the parse is.
 void suggest_kinds(std::vector<KindEntry>& entries, const std::vector<std::string>& rels) {
-  auto suggest_range = [&](std::size_t begin, std::size_t end) {
+  run_chunks(entries.size(), usable_processors(), [&](std::size_t begin, std::size_t end, bool) {
     for (std::size_t i = begin; i < end; ++i) {
       if (!rels[i].empty()) entries[i].suggestion = config::suggest_kind(rels[i], *entries[i].file->document);
     }
-  };
-  std::vector<std::size_t> sizes = chunk_sizes(entries.size(), usable_processors());
-  std::vector<std::thread> workers;
-  std::size_t begin = 0;
-  for (std::size_t size : sizes) {
-    std::size_t end = begin + size;
-    if (end == entries.size()) {
-      suggest_range(begin, end);  // the last chunk runs here
-    } else {
-      try {
-        workers.emplace_back(suggest_range, begin, end);
-      } catch (const std::system_error&) {
-        suggest_range(begin, end);  // no thread could be started
-      }
-    }
-    begin = end;
-  }
-  for (auto& worker : workers) worker.join();
+  });
 }
 
 }  // namespace

@@ -257,31 +257,35 @@ std::vector<ParseResult> parse_inputs(const std::vector<ParseInput>& inputs, con
   return parse_inputs(inputs, parse, usable_processors(), after);
 }
 
-std::vector<ParseResult> parse_inputs(const std::vector<ParseInput>& inputs, const ParseFunction& parse,
-                                      std::size_t processors, const AfterParse& after) {
-  std::vector<std::size_t> sizes = chunk_sizes(inputs.size(), processors);
-  std::vector<ParseResult> results(inputs.size(), std::string());
+void run_chunks(std::size_t count, std::size_t processors, const ChunkWork& work) {
+  std::vector<std::size_t> sizes = chunk_sizes(count, processors);
   if (sizes.size() <= 1) {
-    parse_chunk(inputs, parse, after, 0, inputs.size(), results, false);
-    return results;
+    work(0, count, false);
+    return;
   }
-
-  // Each worker writes only its own slice of `results`; all are joined before any slice is read.
+  // Each chunk is its own range; all are joined before the caller reads any result.
   std::vector<std::thread> workers;
   workers.reserve(sizes.size());
   std::size_t begin = 0;
   for (std::size_t size : sizes) {
     std::size_t end = begin + size;
     try {
-      workers.emplace_back(parse_chunk, std::cref(inputs), std::cref(parse), std::cref(after), begin, end,
-                           std::ref(results), true);
+      workers.emplace_back(std::cref(work), begin, end, true);
     } catch (...) {
-      parse_chunk(inputs, parse, after, begin, end, results,
-                  false);  // no thread could be started: do this chunk here
+      work(begin, end, false);  // no thread could be started: do this chunk here
     }
     begin = end;
   }
   for (auto& worker : workers) worker.join();
+}
+
+std::vector<ParseResult> parse_inputs(const std::vector<ParseInput>& inputs, const ParseFunction& parse,
+                                      std::size_t processors, const AfterParse& after) {
+  std::vector<ParseResult> results(inputs.size(), std::string());
+  // Each worker writes only its own slice of `results`.
+  run_chunks(inputs.size(), processors, [&](std::size_t begin, std::size_t end, bool worker) {
+    parse_chunk(inputs, parse, after, begin, end, results, worker);
+  });
   return results;
 }
 

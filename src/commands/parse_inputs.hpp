@@ -55,6 +55,13 @@ inline constexpr std::size_t kMinInputsForWorkers = 32;
 // none below 32 inputs); one chunk means sequential.
 std::vector<std::size_t> chunk_sizes(std::size_t inputs, std::size_t processors);
 
+// Work on the range [begin, end) of some list; `on_worker` tells whether it runs on a thread of
+// its own. Ranges never overlap, so the work may write its own range of a shared result.
+using ChunkWork = std::function<void(std::size_t begin, std::size_t end, bool on_worker)>;
+// Runs `work` over [0, count) cut by chunk_sizes: one range here when there is one, else each range
+// on a thread of its own (here when no thread can be started). Returns when every range is done.
+void run_chunks(std::size_t count, std::size_t processors, const ChunkWork& work);
+
 // How many threads can usefully run for this process (affinity mask and CPU quota), or 1.
 std::size_t usable_processors();
 
