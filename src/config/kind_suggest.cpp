@@ -711,7 +711,7 @@ void place_signals(std::string_view path, Scores& scores) {
 void content_signals(std::string_view doc_name, const md::Document& doc, Scores& scores) {
   std::string_view source = doc.source;
   std::size_t steps = 0, step_lists = 0, shell_blocks = 0, catalogue_tables = 0, tables = 0, code_items = 0,
-              items = 0, tasks = 0;
+              items = 0, tasks = 0, imperative_tasks = 0;
   for (const md::Block& block : doc.blocks) {
     std::string_view text = source.substr(block.span.start, block.span.end - block.span.start);
     switch (block.kind) {
@@ -732,8 +732,11 @@ void content_signals(std::string_view doc_name, const md::Document& doc, Scores&
         break;
       case md::BlockKind::list_item: {
         ++items;
-        if (block.checked.has_value()) ++tasks;
         std::string_view item = item_text(text);
+        if (block.checked.has_value()) {
+          ++tasks;
+          if (imperative_item(item)) ++imperative_tasks;
+        }
         if (item.starts_with('`') || item.starts_with("**`") || item.starts_with("[`")) ++code_items;
         break;
       }
@@ -776,7 +779,12 @@ void content_signals(std::string_view doc_name, const md::Document& doc, Scores&
     scores.add(K::reference, std::min(3.0, 1.0 + 0.25 * static_cast<double>(code_items)),
                plural(code_items, "list entry named in code", "list entries named in code"), false);
   }
-  if (tasks >= 2) {
+  // Task items that tell the reader what to do are a checklist to work through, as numbered steps
+  // are; task items that name outcomes are the work a plan tracks.
+  if (tasks >= 3 && imperative_tasks * 2 >= tasks) {
+    scores.add(K::howto, std::min(3.0, 1.0 + 0.25 * static_cast<double>(imperative_tasks)),
+               plural(imperative_tasks, "checklist step", "checklist steps"), false);
+  } else if (tasks >= 2) {
     scores.add(K::plan, std::min(2.5, 0.5 * static_cast<double>(tasks)),
                plural(tasks, "task item", "task items"), false);
   }

@@ -62,6 +62,10 @@ TEST(KindSuggest, EachSignalSuggestsItsKind) {
       {"runbook sections", "a.md", "# X\n\n" + runbook, DocumentKind::runbook, Confidence::high},
       {"plan sections and tasks", "a.md", "# X\n\n## Goals\n\nA.\n\n## Milestones\n\n- [ ] a\n- [x] b\n",
        DocumentKind::plan, Confidence::high},
+      {"checklist of things to do", "a.md",
+       "# Launch\n\n- [ ] Read the rules.\n- [ ] Send an email to the list.\n- [x] Ensure you are a member.\n"
+       "- [ ] Announce it.\n",
+       DocumentKind::howto},
       {"assistant instructions", "a.md", "# X\n\nYou are a coding agent. You must run the tests.\n",
        DocumentKind::agents},
       {"question headings", "a.md", "# FAQ\n\n## Why?\n\nA.\n\n## How?\n\nB.\n\n## When?\n\nC.\n",
