@@ -14,13 +14,15 @@ std::string system_error(int err) { return std::strerror(err); }
 
 namespace {
 
-// Regular files are read straight into a string of their size, so the text carries no spare room;
-// whatever else there is (a file that grew, a pipe) is appended after.
+// Regular files are read straight into a string of their size, so the text carries no spare room.
+// A regular file read whole at the size it had when opened is that snapshot, with no further call to
+// see its end; whatever else there is (a file that shrank or reports no size, a pipe) is read to its
+// end and appended.
 Result<std::string> read_all(int fd) {
   std::string out;
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-    out.resize(static_cast<std::size_t>(st.st_size));
+  bool sized = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+  if (sized) out.resize(static_cast<std::size_t>(st.st_size));
   std::size_t done = 0;
   while (done < out.size()) {
     ssize_t n = ::read(fd, out.data() + done, out.size() - done);
@@ -31,6 +33,7 @@ Result<std::string> read_all(int fd) {
     }
     done += static_cast<std::size_t>(n);
   }
+  if (sized && done == out.size()) return out;
   out.resize(done);
   char buf[65536];
   while (true) {
