@@ -124,11 +124,16 @@ void release_document(md::Document& doc) {
   for (md::Section& section : doc.sections) section.blocks = md::IndexList();
 }
 
-// The document's own rules, found in the cache when an unchanged text was checked before under
-// the same policy, otherwise run and stored.
+// Below this size a text's own rules cost less than opening an entry file for their findings
+// (40 000 pages of about 700 bytes each ran slower warm with findings entries than without).
+constexpr std::size_t kSmallestCachedFindings = 4096;
+
+// The document's own rules, found in the cache when an unchanged text of some size was checked
+// before under the same policy, otherwise run (and stored).
 rules::FileRuleResult document_rules(cache::ParseCache& cache, const rules::RunFile& run,
                                      const rules::RunInput& root_only) {
-  if (!cache.enabled()) return rules::run_document_rules(run, root_only);
+  if (!cache.enabled() || run.document->source.size() < kSmallestCachedFindings)
+    return rules::run_document_rules(run, root_only);
   cache::FindingsPolicy policy;
   policy.root = root_only.root;
   policy.path = run.path;

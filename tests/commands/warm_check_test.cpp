@@ -27,6 +27,13 @@ constexpr std::string_view kTable =
     "| `delta_key` | d |\n| `epsilon_key` | e |\n";
 constexpr std::string_view kHowto = "[[kinds]]\npath = \"**\"\nkind = \"howto\"\n";
 
+// Enough text for the guide's findings to be kept in the cache (small texts are checked anew).
+std::string steps() {
+  std::string text = "\n## Steps\n\n";
+  for (int i = 1; i <= 150; ++i) text += "Step " + std::to_string(i) + " copies the files into their place.\n\n";
+  return text;
+}
+
 class WarmCheckTest : public ::testing::Test {
  public:
   void SetUp() override {
@@ -39,7 +46,8 @@ class WarmCheckTest : public ::testing::Test {
     write("guide.md", "# Guide\n\nThe worker pool currently has 8 replicas. It should probably work. The queue zorbly "
                           "holds 40 jobs.\n\n" +
                           std::string(kParagraph) + "\n" + std::string(kTable) +
-                          "\n<!-- tovik: allow STL003 -- none here -->\nSee [gone](gone.md).\n");
+                          "\n<!-- tovik: allow STL003 -- none here -->\nSee [gone](gone.md).\n" + steps());
+    ASSERT_GE(fs::file_size(fs::path(root_) / "guide.md"), 4096u);
     for (int i = 0; i < 40; ++i) {
       write("many/page" + std::to_string(i) + ".md",
             "# Page " + std::to_string(i) + "\n\nAt present the API is 2.0." + std::to_string(i) +
