@@ -23,8 +23,8 @@ namespace {
 
 // Payloads of real documents are a few times the size of their text; an entry file far larger
 // than that is not read at all, so a planted huge or sparse file costs neither memory nor time.
-std::size_t largest_entry(std::string_view text) {
-  return kEntryHeaderSize + 64 * text.size() + (1 << 20);
+std::size_t largest_entry(std::size_t text_size) {
+  return kEntryHeaderSize + 64 * text_size + (1 << 20);
 }
 
 // Entry files are read into one buffer per thread, which is kept for the next entry unless it had
@@ -77,6 +77,12 @@ std::optional<std::string_view> read_regular_file(const std::string& path, std::
   return content;
 }
 
+// Match entries hold a list per unit and the edges; a graph larger than this is neither stored
+// nor read (it is joined again).
+std::size_t largest_matches(std::size_t units) {
+  return kMatchesTagLine.size() + 64 + 8 * units + (std::size_t{64} << 20);
+}
+
 }  // namespace
 
 std::string cache_directory(const std::string& root) {
@@ -116,15 +122,56 @@ DocumentPtr ParseCache::remember(const EntryKey& key, md::Document doc) {
   return shared;
 }
 
-void ParseCache::store(const std::string& file_name, const md::Document& doc) {
-  auto payload = encode_document(doc);
-  if (!payload) return;
+void ParseCache::store_file(const std::string& file_name, std::initializer_list<std::string_view> pieces) {
   std::error_code ec;
   std::filesystem::create_directories(directory_, ec);
   if (ec) return;
   std::call_once(initialised_, [&] { initialise_directory(directory_, std::chrono::system_clock::now()); });
+  (void)files::write_atomically(directory_, file_name, pieces);
+}
+
+void ParseCache::store(const std::string& file_name, const md::Document& doc) {
+  auto payload = encode_document(doc);
+  if (!payload) return;
   std::string header = entry_header(*payload);
-  (void)files::write_atomically(directory_, file_name, {header, *payload});
+  store_file(file_name, {header, *payload});
+}
+
+std::optional<rules::FileRuleResult> ParseCache::find_findings(const FindingsKey& key,
+                                                               std::string_view display_path,
+                                                               std::size_t text_size,
+                                                               const rules::CodeSet& enabled) {
+  if (!enabled_) return std::nullopt;
+  auto file = read_regular_file(directory_ + "/" + entry_file_name(key), largest_entry(text_size));
+  if (!file) return std::nullopt;
+  auto found = decode_findings(*file, key, display_path, text_size, enabled);
+  entry_buffer.trim();
+  return found;
+}
+
+void ParseCache::store_findings(const FindingsKey& key, std::string_view display_path,
+                                const rules::FileRuleResult& result) {
+  if (!enabled_) return;
+  auto entry = encode_findings(key, display_path, result);
+  if (!entry) return;
+  store_file(entry_file_name(key), {*entry});
+}
+
+std::optional<rules::cross_file::MatchGraph> ParseCache::find_matches(
+    const MatchesKey& key, const std::vector<rules::cross_file::SetUnit>& units) {
+  if (!enabled_) return std::nullopt;
+  auto file = read_regular_file(directory_ + "/" + entry_file_name(key), largest_matches(units.size()));
+  if (!file) return std::nullopt;
+  auto found = decode_matches(*file, key, units);
+  entry_buffer.trim();
+  return found;
+}
+
+void ParseCache::store_matches(const MatchesKey& key, const rules::cross_file::MatchGraph& graph) {
+  if (!enabled_) return;
+  std::string entry = encode_matches(key, graph);
+  if (entry.size() > largest_matches(graph.size())) return;
+  store_file(entry_file_name(key), {entry});
 }
 
 Result<DocumentPtr> ParseCache::get_or_parse(std::string text) {
@@ -139,7 +186,7 @@ Result<DocumentPtr> ParseCache::get_or_parse(std::string text) {
 
   const std::string file_name = entry_file_name(key);
   const std::string path = directory_ + "/" + file_name;
-  if (auto file = read_regular_file(path, largest_entry(text))) {
+  if (auto file = read_regular_file(path, largest_entry(text.size()))) {
     auto doc = read_entry(*file, text);
     entry_buffer.trim();
     if (doc) return remember(key, std::move(*doc));

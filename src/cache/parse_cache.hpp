@@ -10,6 +10,8 @@
 #include <unordered_map>
 
 #include "cache/entry.hpp"
+#include "cache/findings.hpp"
+#include "cache/matches.hpp"
 #include "md/document.hpp"
 #include "support/result.hpp"
 
@@ -42,6 +44,20 @@ class ParseCache {
   // parsed again and stored anew. Safe to call from several threads at once.
   Result<DocumentPtr> get_or_parse(std::string text);
 
+  // The findings entry of `key` (cache/findings.hpp) when a sound one is stored: one file read and
+  // its checks, nothing for a disabled cache or any fault. `text_size` is the size of the text the
+  // findings are of.
+  std::optional<rules::FileRuleResult> find_findings(const FindingsKey& key, std::string_view display_path,
+                                                     std::size_t text_size, const rules::CodeSet& enabled);
+  // Stores the findings entry of `key` as document entries are stored; every error is ignored.
+  void store_findings(const FindingsKey& key, std::string_view display_path, const rules::FileRuleResult& result);
+
+  // The match graph of a set comparison over `units` when a sound entry is stored, and storing one;
+  // like findings entries.
+  std::optional<rules::cross_file::MatchGraph> find_matches(const MatchesKey& key,
+                                                            const std::vector<rules::cross_file::SetUnit>& units);
+  void store_matches(const MatchesKey& key, const rules::cross_file::MatchGraph& graph);
+
   const std::string& directory() const { return directory_; }
   bool enabled() const { return enabled_; }
 
@@ -57,6 +73,7 @@ class ParseCache {
   DocumentPtr remembered(const EntryKey& key);
   DocumentPtr remember(const EntryKey& key, md::Document doc);
   void store(const std::string& file_name, const md::Document& doc);
+  void store_file(const std::string& file_name, std::initializer_list<std::string_view> pieces);
 
   std::string directory_;
   // Weak references only: a document lives as long as the pass holds it, and texts that occur

@@ -124,6 +124,35 @@ void release_document(md::Document& doc) {
   for (md::Section& section : doc.sections) section.blocks = md::IndexList();
 }
 
+// Below this size a text's own rules cost less than opening an entry file for their findings
+// (40 000 pages of about 700 bytes each ran slower warm with findings entries than without).
+constexpr std::size_t kSmallestCachedFindings = 4096;
+
+// The document's own rules, found in the cache when an unchanged text of some size was checked
+// before under the same policy, otherwise run (and stored).
+rules::FileRuleResult document_rules(cache::ParseCache& cache, const rules::RunFile& run,
+                                     const rules::RunInput& root_only) {
+  if (!cache.enabled() || run.document->source.size() < kSmallestCachedFindings)
+    return rules::run_document_rules(run, root_only);
+  cache::FindingsPolicy policy;
+  policy.root = root_only.root;
+  policy.path = run.path;
+  policy.display_path = run.display_path;
+  policy.kind = run.kind;
+  policy.domain = &run.domain;
+  policy.enabled = &run.enabled.list();
+  policy.config = run.config;
+  const std::string& source = run.document->source;
+  const cache::FindingsKey key = cache::findings_key(policy, source);
+  if (auto found = cache.find_findings(key, run.display_path, source.size(), run.enabled.set())) {
+    found->enabled = run.enabled;
+    return std::move(*found);
+  }
+  rules::FileRuleResult result = rules::run_document_rules(run, root_only);
+  cache.store_findings(key, run.display_path, result);
+  return result;
+}
+
 }  // namespace
 
 Result<Analysis> analyze(const AnalysisRequest& request) {
@@ -193,8 +222,7 @@ Result<Analysis> analyze(const AnalysisRequest& request) {
     run.enabled = file.enabled_rules;
     if (found.selected) {
       stage_times::ThreadScope timed(stage_times::Stage::parse, stage_times::Stage::file_rules);
-      file.document_rules =
-          std::make_unique<rules::FileRuleResult>(rules::run_document_rules(run, root_only));
+      file.document_rules = std::make_unique<rules::FileRuleResult>(document_rules(cache, run, root_only));
     }
     if (compare) {
       stage_times::ThreadScope timed(stage_times::Stage::parse, stage_times::Stage::cross_file);

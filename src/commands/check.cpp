@@ -25,6 +25,8 @@
 #include "diagnostics/outputs/text.hpp"
 #include "index/resolve.hpp"
 #include "paths/paths.hpp"
+#include "rules/cross_file/duplication.hpp"
+#include "rules/cross_file/links.hpp"
 #include "rules/engine.hpp"
 #include "support/allocator.hpp"
 #include "support/files.hpp"
@@ -40,6 +42,44 @@ void normalize_incomplete(std::vector<IncompleteReason>& reasons) {
   std::sort(reasons.begin(), reasons.end());
   reasons.erase(std::unique(reasons.begin(), reasons.end()), reasons.end());
 }
+
+namespace {
+
+// The cache the duplication rules' set comparisons are looked up in, for the rule run of this
+// thread; null outside one (the comparisons are then simply joined).
+thread_local cache::ParseCache* match_cache = nullptr;
+
+// The set join of the duplication rules, found in the cache when the same units were compared
+// before, otherwise joined and stored.
+rules::cross_file::MatchGraph cached_match_sets(const std::vector<rules::cross_file::SetUnit>& units,
+                                                bool plan_pairs_only) {
+  if (match_cache == nullptr || !match_cache->enabled() || units.empty())
+    return rules::cross_file::match_sets(units, plan_pairs_only);
+  const cache::MatchesKey key = cache::matches_key(units, plan_pairs_only);
+  if (auto found = match_cache->find_matches(key, units)) return std::move(*found);
+  rules::cross_file::MatchGraph graph = rules::cross_file::match_sets(units, plan_pairs_only);
+  match_cache->store_matches(key, graph);
+  return graph;
+}
+
+// The rule run with the cross-file pass's set comparisons going through `cache`: the same pass as
+// the default runner (link rules, then duplication and ownership rules).
+rules::RunOutput run_rules_cached(const rules::RunInput& input, cache::ParseCache& cache) {
+  rules::Runners runners;
+  runners.cross_file = [](const rules::RunInput& in) {
+    rules::CrossFileOutput out;
+    rules::cross_file::check_links(in, out);
+    rules::cross_file::check_duplication(in, out, cached_match_sets);
+    return out;
+  };
+  match_cache = &cache;
+  struct Reset {
+    ~Reset() { match_cache = nullptr; }
+  } reset;
+  return rules::run_rules(input, runners);
+}
+
+}  // namespace
 
 Result<CheckReport> run_check(const CheckRequest& request) {
   AnalysisRequest analysis_request;
@@ -59,7 +99,8 @@ Result<CheckReport> run_check(const CheckRequest& request) {
 
   rules::RunInput input = run_input(*analysis, request.current_dir, request.paths);
   if (analysis->files.size() >= kMinInputsForWorkers) allocator::use_huge_pages();
-  rules::RunOutput run = rules::run_rules(input);
+  cache::ParseCache cache(cache::cache_directory(analysis->root), !request.no_cache);
+  rules::RunOutput run = run_rules_cached(input, cache);
   std::map<std::string_view, std::vector<rules::SuppressionDeclaration>*> declarations;
   for (std::size_t i = 0; i < input.files.size(); ++i)
     declarations[input.files[i].display_path] = &run.declarations[i];
