@@ -740,7 +740,9 @@ bool BlockParser::try_list_item(NodeId& container, bool interrupts_paragraph) {
   if (!same_list) {
     NodeId list = add_block(container, NodeType::List, item_start);
     nodes_[list].ordered = ordered;
-    details_of(tree_, nodes_, list).start_number = number;
+    // Only an ordered list has a start number: a bullet list needs no details record (a list nested
+    // in each of a hundred thousand items would otherwise take one apiece).
+    if (ordered) details_of(tree_, nodes_, list).start_number = number;
     state_[list].list_char = list_char;
     container = list;
   }
