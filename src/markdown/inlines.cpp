@@ -1136,25 +1136,27 @@ bool InlineParser::link_literals_possible() const {
 
 void InlineParser::link_literals_in_text() {
   if (!link_literals_possible()) return;
-  // Top-down, skipping the insides of links, with an explicit stack.
-  std::vector<NodeId> stack;
-  for (NodeId child = nodes_[parent_].last_child; child != kNoNode; child = nodes_[child].prev_sibling) {
-    stack.push_back(child);
-  }
-  std::vector<NodeId> texts;
-  while (!stack.empty()) {
-    NodeId id = stack.back();
-    stack.pop_back();
-    NodeType t = nodes_[id].type;
-    if (t == NodeType::Text) {
-      texts.push_back(id);
-    } else if (t != NodeType::Link && t != NodeType::LinkReference) {
-      for (NodeId child = nodes_[id].last_child; child != kNoNode; child = nodes_[child].prev_sibling) {
-        stack.push_back(child);
-      }
+  // Top-down, skipping the insides of links, by the tree's own links: a list of every text (or a stack
+  // of every child of a paragraph of a million inlines) would take 4 bytes a node, and twice that while
+  // it grew. A text is split where it is met; the pieces go before it, so the walk goes on after it.
+  NodeId id = nodes_[parent_].first_child;
+  while (id != kNoNode) {
+    const Node& node = nodes_[id];
+    NodeId next = node.next_sibling;
+    NodeId up = node.parent;
+    if (node.type == NodeType::Text) {
+      split_literals(id);
+    } else if (node.type != NodeType::Link && node.type != NodeType::LinkReference &&
+               node.first_child != kNoNode) {
+      id = node.first_child;
+      continue;
     }
+    while (next == kNoNode && up != parent_) {
+      next = nodes_[up].next_sibling;
+      up = nodes_[up].parent;
+    }
+    id = next;
   }
-  for (NodeId id : texts) split_literals(id);
 }
 
 namespace {

@@ -31,6 +31,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace tovik::markdown {
@@ -113,25 +114,40 @@ struct Node {
   std::string_view value;              // Text, Code, Html, InlineCode, Yaml
 };
 static_assert(sizeof(void*) != 8 || sizeof(Node) <= 56, "a large document holds millions of nodes");
+static_assert(std::is_trivially_destructible_v<Node> && std::is_trivially_copyable_v<Node>);
 
 // The nodes of a tree, in fixed-size chunks: adding a node never moves the others (a growing vector
 // would copy them all, again and again, and hold the old copy while making the new one), and the
 // parser's arena of nodes becomes the tree's without a copy. Indexed like a vector.
+//
+// The first chunks come from the heap; a large tree's further chunks are cut from slabs mapped from
+// the system, each unmapped as soon as its last chunk is released. The memory of the nodes that the
+// conversion has walked past then goes back to the system instead of staying with the heap, where the
+// document's large lists (mapped blocks of their own) could not reuse it.
 class NodeList {
  public:
   NodeList() = default;
   NodeList(const NodeList&) = delete;
   NodeList& operator=(const NodeList&) = delete;
-  NodeList(NodeList&& other) noexcept : chunks_(std::move(other.chunks_)), size_(other.size_) {
+  NodeList(NodeList&& other) noexcept
+      : chunks_(std::move(other.chunks_)), slabs_(std::move(other.slabs_)), size_(other.size_) {
+    other.chunks_.clear();
+    other.slabs_.clear();
     other.size_ = 0;
   }
   NodeList& operator=(NodeList&& other) noexcept {
-    chunks_ = std::move(other.chunks_);
-    size_ = other.size_;
-    other.chunks_.clear();
-    other.size_ = 0;
+    if (this != &other) {
+      free_all();
+      chunks_ = std::move(other.chunks_);
+      slabs_ = std::move(other.slabs_);
+      size_ = other.size_;
+      other.chunks_.clear();
+      other.slabs_.clear();
+      other.size_ = 0;
+    }
     return *this;
   }
+  ~NodeList() { free_all(); }
 
   Node& operator[](NodeId id) { return chunks_[id >> kShift][id & kMask]; }
   const Node& operator[](NodeId id) const { return chunks_[id >> kShift][id & kMask]; }
@@ -139,17 +155,18 @@ class NodeList {
   bool empty() const { return size_ == 0; }
 
   NodeId push(const Node& node) {
-    if ((size_ & kMask) == 0 && (size_ >> kShift) == chunks_.size())
-      chunks_.push_back(std::make_unique<Node[]>(kMask + 1));
+    if ((size_ & kMask) == 0 && (size_ >> kShift) == chunks_.size()) add_chunk();
     NodeId id = static_cast<NodeId>(size_++);
-    (*this)[id] = node;
+    ::new (static_cast<void*>(&(*this)[id])) Node(node);
     return id;
   }
   // The chunks, for handing back the memory of nodes no longer needed: after release_chunk(c) the
   // nodes of chunk c must not be used.
   std::size_t chunk_count() const { return chunks_.size(); }
   static std::size_t chunk_of(NodeId id) { return id >> kShift; }
-  void release_chunk(std::size_t chunk) { chunks_[chunk].reset(); }
+  void release_chunk(std::size_t chunk);
+  // Keeps the first `size` nodes and gives back the chunks after them.
+  void truncate(std::size_t size);
 
   class const_iterator {
    public:
@@ -180,10 +197,20 @@ class NodeList {
   const_iterator begin() const { return {this, 0}; }
   const_iterator end() const { return {this, static_cast<NodeId>(size_)}; }
 
- private:
   static constexpr std::size_t kShift = 8;  // chunks small enough to come from the heap, not fresh pages
   static constexpr std::size_t kMask = (std::size_t{1} << kShift) - 1;
-  std::vector<std::unique_ptr<Node[]>> chunks_;
+  static constexpr std::size_t kHeapChunks = 16;     // a small document's nodes all come from the heap
+  static constexpr std::size_t kChunksPerSlab = 64;  // 64 chunks of 256 nodes: 896 KiB, whole pages
+
+ private:
+  struct Slab {
+    void* base = nullptr;
+    std::uint32_t live = 0;  // chunks of it not yet released
+  };
+  void add_chunk();
+  void free_all();
+  std::vector<Node*> chunks_;  // null once released
+  std::vector<Slab> slabs_;
   std::size_t size_ = 0;
 };
 
