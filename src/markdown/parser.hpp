@@ -77,16 +77,51 @@ using NodeId = std::uint32_t;
 inline constexpr NodeId kNoNode = 0xffffffffu;
 inline constexpr NodeId kRoot = 0;
 
-// The fields that only some kinds of node have; a node's `details` indexes Tree::details.
+// An optional string view in the room of a view: absent is a null data pointer (a present empty value
+// points at an empty string). Reads like std::optional<std::string_view> and converts to it.
+class OptionalView {
+ public:
+  constexpr OptionalView() = default;
+  constexpr OptionalView(std::nullopt_t) {}
+  constexpr OptionalView(std::string_view value) : view_(value.data() != nullptr ? value : std::string_view("")) {}
+  constexpr OptionalView(const std::optional<std::string_view>& value)
+      : OptionalView(value ? OptionalView(*value) : OptionalView()) {}
+
+  constexpr bool has_value() const { return view_.data() != nullptr; }
+  constexpr explicit operator bool() const { return has_value(); }
+  constexpr const std::string_view& operator*() const { return view_; }
+  constexpr const std::string_view* operator->() const { return &view_; }
+  constexpr std::string_view value_or(std::string_view fallback) const { return has_value() ? view_ : fallback; }
+  operator std::optional<std::string_view>() const {
+    return has_value() ? std::optional<std::string_view>(view_) : std::nullopt;
+  }
+
+  friend constexpr bool operator==(const OptionalView& a, const OptionalView& b) {
+    return a.has_value() == b.has_value() && a.view_ == b.view_;
+  }
+  friend constexpr bool operator==(const OptionalView& a, std::string_view b) {
+    return a.has_value() && a.view_ == b;
+  }
+  friend constexpr bool operator==(const OptionalView& a, const char* b) {
+    return a.has_value() && a.view_ == std::string_view(b);
+  }
+  friend constexpr bool operator==(const OptionalView& a, std::nullopt_t) { return !a.has_value(); }
+
+ private:
+  std::string_view view_;
+};
+
+// The fields that only some kinds of node have; a node's `details` indexes Tree::details. A document
+// of many links has one apiece, so the optional fields take the room of a plain view.
 struct NodeDetails {
-  std::string_view url;                   // Link, Image, Definition
-  std::optional<std::string_view> title;  // Link, Image, Definition
+  std::string_view url;      // Link, Image, Definition
+  OptionalView title;        // Link, Image, Definition
   std::string_view alt;                   // Image, ImageReference: plain text of the description
   std::string_view label;       // references and definitions: the label (escapes and references decoded)
   std::string_view identifier;  // references and definitions: normalize_label() of the label as
                                 // written; a reference matches the first definition with it
-  std::optional<std::string_view> lang;  // Code: first word of the info string
-  std::optional<std::string_view> meta;  // Code: rest of the info string
+  OptionalView lang;  // Code: first word of the info string
+  OptionalView meta;  // Code: rest of the info string
   std::vector<Align> align;              // Table: one entry per column
   std::uint32_t start_number = 0;        // List: the first item's number when ordered
 };
