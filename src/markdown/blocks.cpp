@@ -56,6 +56,41 @@ struct BlockState {
 
 static_assert(sizeof(BlockState) <= 40);
 
+// The state of each block node, indexed by its id, in chunks like the nodes: a vector grown one block
+// at a time would hold its old copy while making a new one of twice the size, which for a document of
+// a million blocks (nested lists or quotes, table cells) was a large part of the parse's peak.
+class StateList {
+ public:
+  BlockState& operator[](std::size_t i) { return chunks_[i >> kShift][i & kMask]; }
+  const BlockState& operator[](std::size_t i) const { return chunks_[i >> kShift][i & kMask]; }
+  std::size_t size() const { return size_; }
+  // New entries start as BlockState{}.
+  void resize(std::size_t n) {
+    if (n <= size_) {
+      size_ = n;
+      return;
+    }
+    while (chunks_.size() << kShift < n) chunks_.push_back(std::make_unique<BlockState[]>(kMask + 1));
+    for (std::size_t i = size_; i < n; ++i) (*this)[i] = BlockState{};
+    size_ = n;
+  }
+  // Empties the list, giving its memory back only past `keep` items.
+  void clear_for_reuse(std::size_t keep) {
+    size_ = 0;
+    const std::size_t chunks = (keep + kMask) >> kShift;
+    if (chunks_.size() > chunks) {
+      chunks_.resize(chunks);
+      chunks_.shrink_to_fit();
+    }
+  }
+
+ private:
+  static constexpr std::size_t kShift = 8;
+  static constexpr std::size_t kMask = (std::size_t{1} << kShift) - 1;
+  std::vector<std::unique_ptr<BlockState[]>> chunks_;
+  std::size_t size_ = 0;
+};
+
 // An inline parse to run once the block structure is complete.
 struct InlineJob {
   NodeId node;
@@ -70,7 +105,7 @@ struct InlineJob {
 // tree's.
 struct Scratch {
   NodeArena nodes;
-  std::vector<BlockState> state;
+  StateList state;
   std::vector<LineSeg> lines;
   std::vector<InlineJob> jobs;
 
@@ -79,7 +114,7 @@ struct Scratch {
   // larger one needed is given back.
   void clear_lists() {
     constexpr std::size_t kKeepItems = std::size_t{1} << 16;
-    clear_for_reuse(state, kKeepItems);
+    state.clear_for_reuse(kKeepItems);
     clear_for_reuse(lines, kKeepItems);
     clear_for_reuse(jobs, kKeepItems);
   }
@@ -156,7 +191,7 @@ class BlockParser {
   Tree& tree_;  // the source and the string store
   NodeArena& nodes_;
   std::string_view src_;
-  std::vector<BlockState>& state_;
+  StateList& state_;
   std::vector<LineSeg>& lines_;
   std::vector<InlineJob>& jobs_;
   std::unordered_set<std::string> link_labels_;
@@ -740,7 +775,9 @@ bool BlockParser::try_list_item(NodeId& container, bool interrupts_paragraph) {
   if (!same_list) {
     NodeId list = add_block(container, NodeType::List, item_start);
     nodes_[list].ordered = ordered;
-    details_of(tree_, nodes_, list).start_number = number;
+    // Only an ordered list has a start number: a bullet list needs no details record (a list nested
+    // in each of a hundred thousand items would otherwise take one apiece).
+    if (ordered) details_of(tree_, nodes_, list).start_number = number;
     state_[list].list_char = list_char;
     container = list;
   }
@@ -1096,7 +1133,7 @@ void BlockParser::finish_html(NodeId html) {
 
 // Whether a block ends with a blank line, looking into the last items of lists. A closed list keeps the
 // answer for its last item, so nested lists are not walked again and again.
-bool ends_with_blank_line(const NodeArena& nodes, const std::vector<BlockState>& state, NodeId id) {
+bool ends_with_blank_line(const NodeArena& nodes, const StateList& state, NodeId id) {
   while (id != kNoNode) {
     if (state[id].last_line_blank) return true;
     NodeType t = nodes[id].type;
@@ -1221,6 +1258,9 @@ void BlockParser::run() {
   while (tip_ != kRoot) close_block(tip_);
   close_block(kRoot);
   nodes_[kRoot].end = static_cast<std::uint32_t>(src_.size());
+  // The inlines need no block state: its memory (a table of a million cells has as many states) goes
+  // before the inline nodes are made.
+  state_.clear_for_reuse(std::size_t{1} << 16);
 
   // Inline content, now that every definition is known.
   InlineContext context{tree_, nodes_, link_labels_, footnote_labels_};

@@ -59,8 +59,6 @@ inline bool is_email_atext(char c) {
 // The inline parser's lists, kept per thread: a document has thousands of paragraphs, each parsed by a
 // new InlineParser, and growing fresh lists for each was a good part of the work.
 struct InlineBuffers {
-  std::vector<std::uint32_t> cstart;
-  std::vector<std::uint32_t> cend;
   std::vector<NodeId> free;
   std::vector<Delimiter> delimiters;
   std::vector<Bracket> brackets;
@@ -68,8 +66,6 @@ struct InlineBuffers {
 
   void clear() {
     constexpr std::size_t kKeepItems = std::size_t{1} << 16;  // what a long paragraph needs
-    clear_for_reuse(cstart, kKeepItems);
-    clear_for_reuse(cend, kKeepItems);
     clear_for_reuse(free, kKeepItems);
     clear_for_reuse(delimiters, kKeepItems);
     clear_for_reuse(brackets, kKeepItems);
@@ -86,8 +82,6 @@ class InlineParser {
         content_(content),
         text_(content.text),
         parent_(parent),
-        cstart_(buffers.cstart),
-        cend_(buffers.cend),
         free_(buffers.free),
         delimiters_(buffers.delimiters),
         brackets_(buffers.brackets),
@@ -119,24 +113,27 @@ class InlineParser {
     brackets_.reserve(brackets);
   }
 
-  // Nodes.
+  // Nodes. A text node's content offsets, which emphasis and the merging of texts read, are kept in
+  // its child links while the text is parsed (a text has no children; finish() sets them back): a list
+  // of offsets beside the nodes took 8 more bytes per node, and twice that while it grew.
   NodeId make(NodeType type, std::size_t cstart, std::size_t cend) {
     std::uint32_t start = content_.to_source(cstart), end = content_.to_source_end(cend);
+    NodeId id;
     if (!free_.empty()) {
       // Reuse the slot of a node that was used up (a spent delimiter run, a matched bracket).
-      NodeId id = free_.back();
+      id = free_.back();
       free_.pop_back();
       nodes_[id] = Node{};
       nodes_[id].type = type;
       nodes_[id].start = start;
       nodes_[id].end = end;
-      cstart_[id - base_] = static_cast<std::uint32_t>(cstart);
-      cend_[id - base_] = static_cast<std::uint32_t>(cend);
-      return id;
+    } else {
+      id = add_node(nodes_, type, start, end);
     }
-    NodeId id = add_node(nodes_, type, start, end);
-    cstart_.push_back(static_cast<std::uint32_t>(cstart));
-    cend_.push_back(static_cast<std::uint32_t>(cend));
+    if (type == NodeType::Text) {
+      nodes_[id].first_child = static_cast<std::uint32_t>(cstart);
+      nodes_[id].last_child = static_cast<std::uint32_t>(cend);
+    }
     return id;
   }
   void set_url(NodeId id, std::string_view url) { details_of(tree_, nodes_, id).url = url; }
@@ -156,8 +153,8 @@ class InlineParser {
     append_child(nodes_, parent_, id);
     return id;
   }
-  std::uint32_t& cstart(NodeId id) { return cstart_[id - base_]; }
-  std::uint32_t& cend(NodeId id) { return cend_[id - base_]; }
+  std::uint32_t& cstart(NodeId id) { return nodes_[id].first_child; }  // text nodes only, until finish()
+  std::uint32_t& cend(NodeId id) { return nodes_[id].last_child; }
   void flush_text(std::size_t upto) {
     if (upto > text_start_) append(NodeType::Text, text_start_, upto);
     text_start_ = upto;
@@ -208,8 +205,6 @@ class InlineParser {
   std::string_view text_;
   NodeId parent_;
   NodeId base_;
-  std::vector<std::uint32_t>& cstart_;
-  std::vector<std::uint32_t>& cend_;
   std::vector<NodeId>& free_;  // unlinked nodes whose slots can be reused
   std::size_t pos_ = 0;
   std::size_t text_start_ = 0;
@@ -1085,6 +1080,11 @@ void InlineParser::finish() {
     // Empty text (a delimiter run used up entirely never reaches here; this guards odd cases).
     if (node.start == node.end && node.value.empty()) unlink(nodes_, id);
   }
+  // Text nodes have no children: their links held content offsets until now.
+  for (NodeId id = base_; id < nodes_.size(); ++id) {
+    Node& node = nodes_[id];
+    if (node.type == NodeType::Text) node.first_child = node.last_child = kNoNode;
+  }
   link_literals_in_text();
   // Image descriptions become the alt text (inner images first: they were made first).
   std::vector<NodeId> stack;
@@ -1136,25 +1136,27 @@ bool InlineParser::link_literals_possible() const {
 
 void InlineParser::link_literals_in_text() {
   if (!link_literals_possible()) return;
-  // Top-down, skipping the insides of links, with an explicit stack.
-  std::vector<NodeId> stack;
-  for (NodeId child = nodes_[parent_].last_child; child != kNoNode; child = nodes_[child].prev_sibling) {
-    stack.push_back(child);
-  }
-  std::vector<NodeId> texts;
-  while (!stack.empty()) {
-    NodeId id = stack.back();
-    stack.pop_back();
-    NodeType t = nodes_[id].type;
-    if (t == NodeType::Text) {
-      texts.push_back(id);
-    } else if (t != NodeType::Link && t != NodeType::LinkReference) {
-      for (NodeId child = nodes_[id].last_child; child != kNoNode; child = nodes_[child].prev_sibling) {
-        stack.push_back(child);
-      }
+  // Top-down, skipping the insides of links, by the tree's own links: a list of every text (or a stack
+  // of every child of a paragraph of a million inlines) would take 4 bytes a node, and twice that while
+  // it grew. A text is split where it is met; the pieces go before it, so the walk goes on after it.
+  NodeId id = nodes_[parent_].first_child;
+  while (id != kNoNode) {
+    const Node& node = nodes_[id];
+    NodeId next = node.next_sibling;
+    NodeId up = node.parent;
+    if (node.type == NodeType::Text) {
+      split_literals(id);
+    } else if (node.type != NodeType::Link && node.type != NodeType::LinkReference &&
+               node.first_child != kNoNode) {
+      id = node.first_child;
+      continue;
     }
+    while (next == kNoNode && up != parent_) {
+      next = nodes_[up].next_sibling;
+      up = nodes_[up].parent;
+    }
+    id = next;
   }
-  for (NodeId id : texts) split_literals(id);
 }
 
 namespace {

@@ -31,6 +31,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace tovik::markdown {
@@ -76,16 +77,51 @@ using NodeId = std::uint32_t;
 inline constexpr NodeId kNoNode = 0xffffffffu;
 inline constexpr NodeId kRoot = 0;
 
-// The fields that only some kinds of node have; a node's `details` indexes Tree::details.
+// An optional string view in the room of a view: absent is a null data pointer (a present empty value
+// points at an empty string). Reads like std::optional<std::string_view> and converts to it.
+class OptionalView {
+ public:
+  constexpr OptionalView() = default;
+  constexpr OptionalView(std::nullopt_t) {}
+  constexpr OptionalView(std::string_view value) : view_(value.data() != nullptr ? value : std::string_view("")) {}
+  constexpr OptionalView(const std::optional<std::string_view>& value)
+      : OptionalView(value ? OptionalView(*value) : OptionalView()) {}
+
+  constexpr bool has_value() const { return view_.data() != nullptr; }
+  constexpr explicit operator bool() const { return has_value(); }
+  constexpr const std::string_view& operator*() const { return view_; }
+  constexpr const std::string_view* operator->() const { return &view_; }
+  constexpr std::string_view value_or(std::string_view fallback) const { return has_value() ? view_ : fallback; }
+  operator std::optional<std::string_view>() const {
+    return has_value() ? std::optional<std::string_view>(view_) : std::nullopt;
+  }
+
+  friend constexpr bool operator==(const OptionalView& a, const OptionalView& b) {
+    return a.has_value() == b.has_value() && a.view_ == b.view_;
+  }
+  friend constexpr bool operator==(const OptionalView& a, std::string_view b) {
+    return a.has_value() && a.view_ == b;
+  }
+  friend constexpr bool operator==(const OptionalView& a, const char* b) {
+    return a.has_value() && a.view_ == std::string_view(b);
+  }
+  friend constexpr bool operator==(const OptionalView& a, std::nullopt_t) { return !a.has_value(); }
+
+ private:
+  std::string_view view_;
+};
+
+// The fields that only some kinds of node have; a node's `details` indexes Tree::details. A document
+// of many links has one apiece, so the optional fields take the room of a plain view.
 struct NodeDetails {
-  std::string_view url;                   // Link, Image, Definition
-  std::optional<std::string_view> title;  // Link, Image, Definition
+  std::string_view url;      // Link, Image, Definition
+  OptionalView title;        // Link, Image, Definition
   std::string_view alt;                   // Image, ImageReference: plain text of the description
   std::string_view label;       // references and definitions: the label (escapes and references decoded)
   std::string_view identifier;  // references and definitions: normalize_label() of the label as
                                 // written; a reference matches the first definition with it
-  std::optional<std::string_view> lang;  // Code: first word of the info string
-  std::optional<std::string_view> meta;  // Code: rest of the info string
+  OptionalView lang;  // Code: first word of the info string
+  OptionalView meta;  // Code: rest of the info string
   std::vector<Align> align;              // Table: one entry per column
   std::uint32_t start_number = 0;        // List: the first item's number when ordered
 };
@@ -113,25 +149,40 @@ struct Node {
   std::string_view value;              // Text, Code, Html, InlineCode, Yaml
 };
 static_assert(sizeof(void*) != 8 || sizeof(Node) <= 56, "a large document holds millions of nodes");
+static_assert(std::is_trivially_destructible_v<Node> && std::is_trivially_copyable_v<Node>);
 
 // The nodes of a tree, in fixed-size chunks: adding a node never moves the others (a growing vector
 // would copy them all, again and again, and hold the old copy while making the new one), and the
 // parser's arena of nodes becomes the tree's without a copy. Indexed like a vector.
+//
+// The first chunks come from the heap; a large tree's further chunks are cut from slabs mapped from
+// the system, each unmapped as soon as its last chunk is released. The memory of the nodes that the
+// conversion has walked past then goes back to the system instead of staying with the heap, where the
+// document's large lists (mapped blocks of their own) could not reuse it.
 class NodeList {
  public:
   NodeList() = default;
   NodeList(const NodeList&) = delete;
   NodeList& operator=(const NodeList&) = delete;
-  NodeList(NodeList&& other) noexcept : chunks_(std::move(other.chunks_)), size_(other.size_) {
+  NodeList(NodeList&& other) noexcept
+      : chunks_(std::move(other.chunks_)), slabs_(std::move(other.slabs_)), size_(other.size_) {
+    other.chunks_.clear();
+    other.slabs_.clear();
     other.size_ = 0;
   }
   NodeList& operator=(NodeList&& other) noexcept {
-    chunks_ = std::move(other.chunks_);
-    size_ = other.size_;
-    other.chunks_.clear();
-    other.size_ = 0;
+    if (this != &other) {
+      free_all();
+      chunks_ = std::move(other.chunks_);
+      slabs_ = std::move(other.slabs_);
+      size_ = other.size_;
+      other.chunks_.clear();
+      other.slabs_.clear();
+      other.size_ = 0;
+    }
     return *this;
   }
+  ~NodeList() { free_all(); }
 
   Node& operator[](NodeId id) { return chunks_[id >> kShift][id & kMask]; }
   const Node& operator[](NodeId id) const { return chunks_[id >> kShift][id & kMask]; }
@@ -139,17 +190,18 @@ class NodeList {
   bool empty() const { return size_ == 0; }
 
   NodeId push(const Node& node) {
-    if ((size_ & kMask) == 0 && (size_ >> kShift) == chunks_.size())
-      chunks_.push_back(std::make_unique<Node[]>(kMask + 1));
+    if ((size_ & kMask) == 0 && (size_ >> kShift) == chunks_.size()) add_chunk();
     NodeId id = static_cast<NodeId>(size_++);
-    (*this)[id] = node;
+    ::new (static_cast<void*>(&(*this)[id])) Node(node);
     return id;
   }
   // The chunks, for handing back the memory of nodes no longer needed: after release_chunk(c) the
   // nodes of chunk c must not be used.
   std::size_t chunk_count() const { return chunks_.size(); }
   static std::size_t chunk_of(NodeId id) { return id >> kShift; }
-  void release_chunk(std::size_t chunk) { chunks_[chunk].reset(); }
+  void release_chunk(std::size_t chunk);
+  // Keeps the first `size` nodes and gives back the chunks after them.
+  void truncate(std::size_t size);
 
   class const_iterator {
    public:
@@ -180,10 +232,20 @@ class NodeList {
   const_iterator begin() const { return {this, 0}; }
   const_iterator end() const { return {this, static_cast<NodeId>(size_)}; }
 
- private:
   static constexpr std::size_t kShift = 8;  // chunks small enough to come from the heap, not fresh pages
   static constexpr std::size_t kMask = (std::size_t{1} << kShift) - 1;
-  std::vector<std::unique_ptr<Node[]>> chunks_;
+  static constexpr std::size_t kHeapChunks = 16;     // a small document's nodes all come from the heap
+  static constexpr std::size_t kChunksPerSlab = 64;  // 64 chunks of 256 nodes: 896 KiB, whole pages
+
+ private:
+  struct Slab {
+    void* base = nullptr;
+    std::uint32_t live = 0;  // chunks of it not yet released
+  };
+  void add_chunk();
+  void free_all();
+  std::vector<Node*> chunks_;  // null once released
+  std::vector<Slab> slabs_;
   std::size_t size_ = 0;
 };
 

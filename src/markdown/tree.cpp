@@ -1,5 +1,8 @@
 // The tree's storage, node names, label normalisation, and the final renumbering of nodes in document order.
+#include <sys/mman.h>
+
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,62 @@
 #include "markdown/tree_ops.hpp"
 
 namespace tovik::markdown {
+
+namespace {
+constexpr std::size_t kChunkBytes = (NodeList::kMask + 1) * sizeof(Node);
+constexpr std::size_t kSlabBytes = kChunkBytes * NodeList::kChunksPerSlab;
+}  // namespace
+
+void NodeList::add_chunk() {
+  const std::size_t chunk = chunks_.size();
+  if (chunk < kHeapChunks) {
+    chunks_.push_back(static_cast<Node*>(::operator new(kChunkBytes)));
+    return;
+  }
+  const std::size_t slab = (chunk - kHeapChunks) / kChunksPerSlab;
+  if (slab == slabs_.size()) slabs_.push_back({});
+  Slab& s = slabs_[slab];
+  if (s.base == nullptr) {  // a new slab, or one whose every chunk so far was released
+    s.base = ::mmap(nullptr, kSlabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (s.base == MAP_FAILED) {
+      s.base = nullptr;
+      throw std::bad_alloc();
+    }
+  }
+  ++s.live;
+  const std::size_t within = (chunk - kHeapChunks) % kChunksPerSlab;
+  chunks_.push_back(reinterpret_cast<Node*>(static_cast<char*>(s.base) + within * kChunkBytes));
+}
+
+void NodeList::release_chunk(std::size_t chunk) {
+  if (chunk >= chunks_.size() || chunks_[chunk] == nullptr) return;
+  if (chunk < kHeapChunks) {
+    ::operator delete(chunks_[chunk]);
+  } else {
+    Slab& s = slabs_[(chunk - kHeapChunks) / kChunksPerSlab];
+    if (--s.live == 0) {
+      ::munmap(s.base, kSlabBytes);
+      s.base = nullptr;
+    }
+  }
+  chunks_[chunk] = nullptr;
+}
+
+void NodeList::truncate(std::size_t size) {
+  if (size >= size_) return;
+  const std::size_t keep = (size + kMask) >> kShift;
+  for (std::size_t chunk = keep; chunk < chunks_.size(); ++chunk) release_chunk(chunk);
+  chunks_.resize(keep);
+  while (!slabs_.empty() && slabs_.back().base == nullptr) slabs_.pop_back();
+  size_ = size;
+}
+
+void NodeList::free_all() {
+  for (std::size_t chunk = 0; chunk < chunks_.size(); ++chunk) release_chunk(chunk);
+  chunks_.clear();
+  slabs_.clear();
+  size_ = 0;
+}
 
 std::string_view StringStore::save(std::string_view text) {
   if (text.empty()) return {};
@@ -119,20 +178,18 @@ std::string normalize_label(std::string_view label) {
 
 namespace detail {
 
-// Moves the reachable nodes into the tree in pre-order, renumbered; nodes unlinked while parsing are left
-// behind.
+// Puts the reachable nodes in pre-order, renumbered, and hands them to the tree; nodes unlinked while
+// parsing are dropped. The nodes are moved within their own list, cycle by cycle of the renumbering,
+// rather than copied into a new one: nodes made out of document order (emphasis is made innermost
+// first, after its contents) would otherwise keep most of the old chunks alive until the copy ends,
+// holding every node twice.
 void finish_tree(Tree& tree, NodeArena& nodes) {
-  // The reachable nodes in pre-order, their new numbers, and how many of them each chunk holds.
   const std::size_t count = nodes.size();
   std::vector<NodeId> renumber(count, kNoNode);
-  std::vector<NodeId> order;
-  order.reserve(count);
-  std::vector<std::uint32_t> left(nodes.chunk_count(), 0);
+  NodeId reachable = 0;
   NodeId id = kRoot;
   while (id != kNoNode) {
-    renumber[id] = static_cast<NodeId>(order.size());
-    order.push_back(id);
-    ++left[NodeArena::chunk_of(id)];
+    renumber[id] = reachable++;
     if (nodes[id].first_child != kNoNode) {
       id = nodes[id].first_child;
       continue;
@@ -140,26 +197,42 @@ void finish_tree(Tree& tree, NodeArena& nodes) {
     while (id != kRoot && nodes[id].next_sibling == kNoNode) id = nodes[id].parent;
     id = id == kRoot ? kNoNode : nodes[id].next_sibling;
   }
-  auto map = [&](NodeId old) { return old == kNoNode ? kNoNode : renumber[old]; };
-  // Copies them in that order into a new list. A chunk of the old one goes as soon as its last
-  // reachable node is copied; since blocks and the inlines of each block were made in document
-  // order, chunks empty steadily and the nodes are not held twice.
-  NodeList sorted;
-  for (std::size_t chunk = 0; chunk < left.size(); ++chunk) {
-    if (left[chunk] == 0) nodes.release_chunk(chunk);
+  // Each reachable node goes to its new number; the node it displaces moves on in turn, until the chain
+  // reaches a slot whose node is unreachable or already moved (the chain's start).
+  std::vector<bool> moved(count, false);
+  for (NodeId start = 0; start < count; ++start) {
+    if (moved[start] || renumber[start] == kNoNode || renumber[start] == start) {
+      if (!moved[start] && renumber[start] == start) moved[start] = true;
+      continue;
+    }
+    Node carried = nodes[start];
+    NodeId to = renumber[start];
+    moved[start] = true;
+    while (true) {
+      if (to < count && !moved[to] && renumber[to] != kNoNode) {
+        Node displaced = nodes[to];
+        nodes[to] = carried;
+        moved[to] = true;
+        carried = displaced;
+        to = renumber[to];
+      } else {
+        nodes[to] = carried;
+        break;
+      }
+    }
   }
-  for (NodeId old : order) {
-    Node node = nodes[old];
+  auto map = [&](NodeId old) { return old == kNoNode ? kNoNode : renumber[old]; };
+  for (NodeId n = 0; n < reachable; ++n) {
+    Node& node = nodes[n];
     node.parent = map(node.parent);
     node.first_child = map(node.first_child);
     node.last_child = map(node.last_child);
     node.next_sibling = map(node.next_sibling);
     node.prev_sibling = map(node.prev_sibling);
-    sorted.push(node);
-    if (--left[NodeArena::chunk_of(old)] == 0) nodes.release_chunk(NodeArena::chunk_of(old));
   }
+  nodes.truncate(reachable);
+  tree.nodes = std::move(nodes);
   nodes = NodeArena();
-  tree.nodes = std::move(sorted);
 }
 
 }  // namespace detail

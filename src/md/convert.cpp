@@ -137,13 +137,26 @@ class Converter {
     std::optional<std::uint32_t> parent;
   };
 
-  // Also sizes the list of blocks: every block comes from a node of a block kind (a few such nodes,
-  // inline HTML, make none), so the list never grows by doubling and need not be copied to shrink.
+  // Also sizes the lists of blocks and links: every block comes from a node of a block kind (a few
+  // such nodes, inline HTML, make none) and every link from a link or image node (a reference node is
+  // only made for a label that is defined), so the lists never grow by doubling, which holds the old
+  // copy while making the new, and need not be copied to shrink.
   void collect_definitions() {
     std::size_t blocks = 0;
+    std::size_t links = 0;
     for (NodeId id = 0; id < tree_.nodes.size(); ++id) {
       const auto& node = tree_.nodes[id];
       if (is_block_type(node.type)) ++blocks;
+      switch (node.type) {
+        case NodeType::Link:
+        case NodeType::LinkReference:
+        case NodeType::Image:
+        case NodeType::ImageReference:
+          ++links;
+          break;
+        default:
+          break;
+      }
       if (node.type != NodeType::Definition) continue;
       const auto& details = tree_.details_of(id);
       std::string key = std::string(details.identifier);
@@ -154,6 +167,7 @@ class Converter {
       definitions_.emplace(std::move(key), std::move(def));
     }
     doc_.blocks.reserve(blocks);
+    doc_.links.reserve(links);
   }
 
   void read_frontmatter_node() {
