@@ -45,20 +45,16 @@ void normalize_incomplete(std::vector<IncompleteReason>& reasons) {
 
 namespace {
 
-// The cache the duplication rules' set comparisons are looked up in, for the rule run of this
-// thread; null outside one (the comparisons are then simply joined).
-thread_local cache::ParseCache* match_cache = nullptr;
-
-// The set join of the duplication rules, found in the cache when the same units were compared
-// before, otherwise joined and stored.
-rules::cross_file::MatchGraph cached_match_sets(const std::vector<rules::cross_file::SetUnit>& units,
+// The set join of the duplication rules, found in `cache` when the same units were compared before,
+// otherwise joined and stored.
+rules::cross_file::MatchGraph cached_match_sets(cache::ParseCache& cache,
+                                                const std::vector<rules::cross_file::SetUnit>& units,
                                                 bool plan_pairs_only) {
-  if (match_cache == nullptr || !match_cache->enabled() || units.empty())
-    return rules::cross_file::match_sets(units, plan_pairs_only);
+  if (!cache.enabled() || units.empty()) return rules::cross_file::match_sets(units, plan_pairs_only);
   const cache::MatchesKey key = cache::matches_key(units, plan_pairs_only);
-  if (auto found = match_cache->find_matches(key, units)) return std::move(*found);
+  if (auto found = cache.find_matches(key, units)) return std::move(*found);
   rules::cross_file::MatchGraph graph = rules::cross_file::match_sets(units, plan_pairs_only);
-  match_cache->store_matches(key, graph);
+  cache.store_matches(key, graph);
   return graph;
 }
 
@@ -66,16 +62,15 @@ rules::cross_file::MatchGraph cached_match_sets(const std::vector<rules::cross_f
 // the default runner (link rules, then duplication and ownership rules).
 rules::RunOutput run_rules_cached(const rules::RunInput& input, cache::ParseCache& cache) {
   rules::Runners runners;
-  runners.cross_file = [](const rules::RunInput& in) {
+  runners.cross_file = [&cache](const rules::RunInput& in) {
     rules::CrossFileOutput out;
     rules::cross_file::check_links(in, out);
-    rules::cross_file::check_duplication(in, out, cached_match_sets);
+    rules::cross_file::check_duplication(
+        in, out, [&cache](const std::vector<rules::cross_file::SetUnit>& units, bool plan_pairs_only) {
+          return cached_match_sets(cache, units, plan_pairs_only);
+        });
     return out;
   };
-  match_cache = &cache;
-  struct Reset {
-    ~Reset() { match_cache = nullptr; }
-  } reset;
   return rules::run_rules(input, runners);
 }
 

@@ -435,7 +435,7 @@ void drop_repeated_ties(std::vector<diagnostics::Diagnostic>& diagnostics, std::
 
 // The five rules from the summaries, with the paragraph units numbered beforehand.
 void report_duplication(const RunInput& input, const std::vector<DuplicationSummary>& summaries,
-                        SetGraphInput paragraphs, CrossFileOutput& out, SetMatcher matcher) {
+                        SetGraphInput paragraphs, CrossFileOutput& out, const SetMatcher& matcher) {
   Positions positions(input);
   std::size_t first = out.diagnostics.size();
 
@@ -468,7 +468,7 @@ std::vector<DuplicationSummary> duplication_summaries(const RunInput& input) {
   return summaries;
 }
 
-void check_duplication(const RunInput& input, CrossFileOutput& out, SetMatcher matcher) {
+void check_duplication(const RunInput& input, CrossFileOutput& out, const SetMatcher& matcher) {
   if (!duplication_enabled(input)) return;
   // The summaries live only for this run: each document's shingle keys go as soon as they are
   // numbered, so that they are never all held at once.
@@ -489,7 +489,7 @@ void check_duplication(const RunInput& input, CrossFileOutput& out, SetMatcher m
 }
 
 void check_duplication(const RunInput& input, const std::vector<DuplicationSummary>& summaries,
-                       CrossFileOutput& out, SetMatcher matcher) {
+                       CrossFileOutput& out, const SetMatcher& matcher) {
   if (!duplication_enabled(input) || summaries.size() != input.files.size()) return;
   ParagraphUnits paragraphs;
   for (std::uint32_t f = 0; f < input.files.size(); ++f) paragraphs.add(input, f, summaries[f]);

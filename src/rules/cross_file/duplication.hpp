@@ -3,6 +3,7 @@
 // sharing definitions) and OWN002 (matches whose owners tie).
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "rules/cross_file/match_graph.hpp"
@@ -11,12 +12,13 @@
 
 namespace tovik::rules::cross_file {
 
-// The set join used for DUP001, OWN001 and DUP003; tests substitute a plain all-pairs one.
-using SetMatcher = MatchGraph (*)(const std::vector<SetUnit>& units, bool plan_pairs_only);
+// The set join used for DUP001, OWN001 and DUP003; tests substitute a plain all-pairs one, and a
+// check with a cache one that looks the joins up there.
+using SetMatcher = std::function<MatchGraph(const std::vector<SetUnit>& units, bool plan_pairs_only)>;
 
 // Adds the findings of the five rules, and the DUP002 and OWN002 codes that could not be decided
 // for a document whose trailing links do not resolve.
-void check_duplication(const RunInput& input, CrossFileOutput& out, SetMatcher matcher = match_sets);
+void check_duplication(const RunInput& input, CrossFileOutput& out, const SetMatcher& matcher = match_sets);
 
 // The summary of every file of `input`, in its order (none when no file enables a duplication or
 // ownership code). Each depends on its own file only: after one document changes, replacing its
@@ -27,6 +29,6 @@ std::vector<DuplicationSummary> duplication_summaries(const RunInput& input);
 // documents they view must still be those of `input`. The comparison itself is the set join and
 // the link resolution of the sections, without rebuilding any summary.
 void check_duplication(const RunInput& input, const std::vector<DuplicationSummary>& summaries,
-                       CrossFileOutput& out, SetMatcher matcher = match_sets);
+                       CrossFileOutput& out, const SetMatcher& matcher = match_sets);
 
 }  // namespace tovik::rules::cross_file
