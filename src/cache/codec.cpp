@@ -2,6 +2,7 @@
 // once counting bytes and once writing them, so the payload is allocated once at its exact size.
 #include "cache/codec.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -50,6 +51,34 @@ struct Writer {
     if (bytes.empty()) return;
     std::memcpy(at, bytes.data(), bytes.size());
     at += bytes.size();
+  }
+};
+
+// Gathers the bytes into a buffer of fixed size and hands each full buffer on; once the receiver
+// refuses a piece, the rest is dropped.
+struct PieceWriter {
+  static constexpr std::size_t kPiece = 64 * 1024;
+  const std::function<bool(std::string_view)>& append;
+  std::string buffer = std::string(kPiece, '\0');
+  std::size_t used = 0;
+  bool ok = true;
+
+  void flush() {
+    if (ok && used > 0) ok = append(std::string_view(buffer.data(), used));
+    used = 0;
+  }
+  void put(std::uint8_t byte) {
+    if (used == kPiece) flush();
+    buffer[used++] = static_cast<char>(byte);
+  }
+  void put(std::string_view bytes) {
+    while (!bytes.empty()) {
+      if (used == kPiece) flush();
+      std::size_t n = std::min(bytes.size(), kPiece - used);
+      std::memcpy(buffer.data() + used, bytes.data(), n);
+      used += n;
+      bytes.remove_prefix(n);
+    }
   }
 };
 
@@ -490,6 +519,17 @@ Result<std::string> encode_document(const md::Document& doc) {
   Writer writer{payload.data()};
   Encoder<Writer>(writer).document(doc);
   return payload;
+}
+
+bool encode_document_in_pieces(const md::Document& doc, const std::function<bool(std::string_view)>& append) {
+  Counter counter;
+  Encoder<Counter> measure(counter);
+  measure.document(doc);
+  if (!measure.utf8_ok()) return false;
+  PieceWriter writer{append};
+  Encoder<PieceWriter>(writer).document(doc);
+  writer.flush();
+  return writer.ok;
 }
 
 Result<md::Document> decode_document(std::string_view payload,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,11 @@ inline constexpr std::uint8_t kVarint64 = 253;
 // The payload for `doc`, measured first and then written into a buffer of exactly that size.
 // Fails only when a string of the document is not valid UTF-8, which no reader would accept.
 Result<std::string> encode_document(const md::Document& doc);
+
+// The same payload handed to `append` in pieces of about 64 KB, so that a large document's payload
+// is never held whole. False when a string is not valid UTF-8 (checked before any piece goes out) or
+// when `append` refuses a piece (nothing more is handed over then).
+bool encode_document_in_pieces(const md::Document& doc, const std::function<bool(std::string_view)>& append);
 
 // The document whose encoding is exactly `payload`. Fails on any malformed value (a non-shortest
 // integer, a value wider than its field, an unknown enumeration value, a boolean or optional

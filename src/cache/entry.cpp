@@ -24,8 +24,9 @@ std::string entry_file_name(const EntryKey& key) {
   return sha256::to_hex(key) + ".cache";
 }
 
-std::string entry_header(std::string_view payload) {
-  sha256::Digest digest = sha256::digest(payload);
+std::string entry_header(std::string_view payload) { return entry_header(sha256::digest(payload)); }
+
+std::string entry_header(const sha256::Digest& digest) {
   std::string header(kEntryTagLine);
   header.append(reinterpret_cast<const char*>(digest.data()), digest.size());
   return header;

@@ -30,6 +30,8 @@ std::string entry_file_name(const EntryKey& key);
 
 // The 70 bytes that precede `payload` in its entry file: the tag line and the payload's digest.
 std::string entry_header(std::string_view payload);
+// The same header for a payload whose digest is `digest`.
+std::string entry_header(const sha256::Digest& digest);
 
 // The document stored in `file` when it is a sound entry for `text`: long enough, with the tag
 // line, the digest of its payload, a payload that decodes with nothing left over, the same source

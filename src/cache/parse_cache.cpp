@@ -16,6 +16,7 @@
 #include "cache/directory.hpp"
 #include "md/convert.hpp"
 #include "support/atomic_file.hpp"
+#include "support/sha256.hpp"
 
 namespace tovik::cache {
 
@@ -122,19 +123,32 @@ DocumentPtr ParseCache::remember(const EntryKey& key, md::Document doc) {
   return shared;
 }
 
-void ParseCache::store_file(const std::string& file_name, std::initializer_list<std::string_view> pieces) {
+bool ParseCache::prepare_directory() {
   std::error_code ec;
   std::filesystem::create_directories(directory_, ec);
-  if (ec) return;
+  if (ec) return false;
   std::call_once(initialised_, [&] { initialise_directory(directory_, std::chrono::system_clock::now()); });
-  (void)files::write_atomically(directory_, file_name, pieces);
+  return true;
 }
 
+void ParseCache::store_file(const std::string& file_name, std::initializer_list<std::string_view> pieces) {
+  if (prepare_directory()) (void)files::write_atomically(directory_, file_name, pieces);
+}
+
+// The payload goes to the entry file as it is encoded, and its digest is written in front at the
+// end: a large document's payload is never held whole next to the document.
 void ParseCache::store(const std::string& file_name, const md::Document& doc) {
-  auto payload = encode_document(doc);
-  if (!payload) return;
-  std::string header = entry_header(*payload);
-  store_file(file_name, {header, *payload});
+  if (!prepare_directory()) return;
+  (void)files::write_atomically_in_pieces(
+      directory_, file_name, kEntryHeaderSize, [&](const files::Append& append) -> std::optional<std::string> {
+        sha256::Hasher hasher;
+        bool encoded = encode_document_in_pieces(doc, [&](std::string_view piece) {
+          hasher.update(piece);
+          return append(piece);
+        });
+        if (!encoded) return std::nullopt;
+        return entry_header(hasher.finish());
+      });
 }
 
 std::optional<rules::FileRuleResult> ParseCache::find_findings(const FindingsKey& key,

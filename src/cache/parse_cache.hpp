@@ -73,6 +73,8 @@ class ParseCache {
   DocumentPtr remembered(const EntryKey& key);
   DocumentPtr remember(const EntryKey& key, md::Document doc);
   void store(const std::string& file_name, const md::Document& doc);
+  // Creates the cache directory, and readies it once per pass; false when it cannot be made.
+  bool prepare_directory();
   void store_file(const std::string& file_name, std::initializer_list<std::string_view> pieces);
 
   std::string directory_;

@@ -178,6 +178,38 @@ TEST(Codec, RefusesToEncodeTextThatIsNotUtf8) {
   EXPECT_FALSE(encode_document(doc).ok());
 }
 
+TEST(Codec, PiecesMakeTheSamePayloadAndStopWhenRefused) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "## Part " + std::to_string(i) + "\n\nSee `value_" + std::to_string(i) + "` here.\n\n";
+  auto doc = md::parse_document(text);
+  ASSERT_TRUE(doc.ok());
+  auto whole = encode_document(*doc);
+  ASSERT_TRUE(whole.ok());
+  ASSERT_GT(whole->size(), 3u * 64 * 1024);  // several pieces
+  std::string joined;
+  std::size_t pieces = 0;
+  EXPECT_TRUE(encode_document_in_pieces(*doc, [&](std::string_view piece) {
+    joined += piece;
+    ++pieces;
+    return true;
+  }));
+  EXPECT_EQ(joined, *whole);
+  EXPECT_GT(pieces, 3u);
+
+  std::size_t offered = 0;
+  EXPECT_FALSE(encode_document_in_pieces(*doc, [&](std::string_view) { return ++offered < 2; }));
+  EXPECT_EQ(offered, 2u);  // nothing more after the refusal
+
+  md::Document bad;
+  bad.sections.emplace_back();
+  bad.blocks.push_back({});
+  bad.blocks[0].code_language = std::string("\xff");
+  EXPECT_FALSE(encode_document_in_pieces(bad, [](std::string_view) {
+    ADD_FAILURE() << "no piece of a document that cannot be encoded";
+    return true;
+  }));
+}
+
 TEST(Codec, RoundTripsEveryExampleAndFixture) {
   std::size_t count = 0;
   for (const auto& [name, text] : example_and_fixture_texts()) {
