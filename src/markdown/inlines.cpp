@@ -87,6 +87,7 @@ class InlineParser {
         brackets_(buffers.brackets),
         images_(buffers.images) {
     buffers.clear();
+    short_backtick_runs_.fill(npos);
     base_ = static_cast<NodeId>(nodes_.size());
     reserve_for_long_text();
   }
@@ -215,8 +216,24 @@ class InlineParser {
   std::vector<NodeId>& images_;
 
   // Code span memo: the last position of a backtick run of each length, once a full scan has been made.
+  // Short runs, nearly all of them, are kept in place; only longer ones need the map's allocations.
+  static constexpr std::size_t kShortRuns = 16;
+  std::array<std::size_t, kShortRuns> short_backtick_runs_;
   std::unordered_map<std::size_t, std::size_t> backtick_runs_;
   bool scanned_backticks_ = false;
+  void note_backtick_run(std::size_t length, std::size_t at) {
+    if (length < kShortRuns) {
+      short_backtick_runs_[length] = at;
+    } else {
+      backtick_runs_[length] = at;
+    }
+  }
+  // The last position of a run of `length` seen by the scan, or npos.
+  std::size_t last_backtick_run(std::size_t length) const {
+    if (length < kShortRuns) return short_backtick_runs_[length];
+    auto it = backtick_runs_.find(length);
+    return it == backtick_runs_.end() ? npos : it->second;
+  }
   HtmlScanMemo html_memo_;
   std::string scratch_;
   // The first '@' at or after at_from_ (npos when none): most texts have none, and then no word needs
@@ -330,8 +347,8 @@ void InlineParser::code_span() {
   std::size_t close = npos;
   bool possible = true;
   if (scanned_backticks_) {
-    auto it = backtick_runs_.find(run);
-    possible = it != backtick_runs_.end() && it->second >= pos_;
+    std::size_t last = last_backtick_run(run);
+    possible = last != npos && last >= pos_;
   }
   if (possible) {
     std::size_t i = pos_;
@@ -340,7 +357,7 @@ void InlineParser::code_span() {
       if (tick == npos) break;
       std::size_t j = tick;
       while (j < text_.size() && text_[j] == '`') ++j;
-      backtick_runs_[j - tick] = tick;
+      note_backtick_run(j - tick, tick);
       if (j - tick == run) {
         close = tick;
         break;
