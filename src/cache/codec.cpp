@@ -112,21 +112,7 @@ class Encoder {
 
  private:
   void uint(std::uint64_t value) {
-    if (value <= 250) {
-      sink_.put(static_cast<std::uint8_t>(value));
-      return;
-    }
-    int width = 8;
-    if (value <= 0xFFFF) {
-      sink_.put(kVarint16);
-      width = 2;
-    } else if (value <= 0xFFFFFFFF) {
-      sink_.put(kVarint32);
-      width = 4;
-    } else {
-      sink_.put(kVarint64);
-    }
-    for (int i = 0; i < width; ++i) sink_.put(static_cast<std::uint8_t>(value >> (8 * i)));
+    put_varint(value, [this](std::uint8_t byte) { sink_.put(byte); });
   }
 
   void boolean(bool value) { sink_.put(value ? 1 : 0); }
@@ -297,43 +283,16 @@ class Decoder {
     return true;
   }
 
-  bool fixed(int width, std::uint64_t& out) {
-    if (remaining() < static_cast<std::size_t>(width)) return fail("truncated integer");
-    out = 0;
-    for (int i = 0; i < width; ++i)
-      out |= static_cast<std::uint64_t>(static_cast<std::uint8_t>(in_[pos_++])) << (8 * i);
-    return true;
-  }
-
   bool uint(std::uint64_t& out) {
     // Nearly every value is a single byte.
     if (pos_ < in_.size() && static_cast<std::uint8_t>(in_[pos_]) <= 250) {
       out = static_cast<std::uint8_t>(in_[pos_++]);
       return true;
     }
-    return long_uint(out);
-  }
-
-  bool long_uint(std::uint64_t& out) {
-    std::uint8_t first = 0;
-    if (!byte(first)) return false;
-    if (first <= 250) {
-      out = first;
-      return true;
-    }
-    // Each longer form must be needed: a value the shorter form could hold is not canonical.
-    switch (first) {
-      case kVarint16:
-        return fixed(2, out) && (out > 250 || fail("integer not in its shortest form"));
-      case kVarint32:
-        return fixed(4, out) && (out > 0xFFFF || fail("integer not in its shortest form"));
-      case kVarint64:
-        return fixed(8, out) && (out > 0xFFFFFFFF || fail("integer not in its shortest form"));
-      case 254:
-        return fail("128-bit integer");
-      default:
-        return fail("reserved integer marker");
-    }
+    std::string_view rest = in_.substr(pos_);
+    if (auto why = take_varint(rest, out)) return fail(why->data());
+    pos_ = in_.size() - rest.size();
+    return true;
   }
 
   bool index(std::uint32_t& out) {
@@ -509,6 +468,40 @@ class Decoder {
 };
 
 }  // namespace
+
+std::optional<std::string_view> take_varint(std::string_view& in, std::uint64_t& out) {
+  if (in.empty()) return "truncated integer";
+  const auto first = static_cast<std::uint8_t>(in[0]);
+  if (first <= 250) {
+    out = first;
+    in.remove_prefix(1);
+    return std::nullopt;
+  }
+  std::size_t width = 0;
+  std::uint64_t below = 0;  // each longer form must be needed: smaller values have a shorter one
+  switch (first) {
+    case kVarint16:
+      width = 2, below = 251;
+      break;
+    case kVarint32:
+      width = 4, below = 0x10000;
+      break;
+    case kVarint64:
+      width = 8, below = 0x100000000;
+      break;
+    case 254:
+      return "128-bit integer";
+    default:
+      return "reserved integer marker";
+  }
+  if (in.size() < 1 + width) return "truncated integer";
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < width; ++i) value |= std::uint64_t{static_cast<std::uint8_t>(in[1 + i])} << (8 * i);
+  if (value < below) return "integer not in its shortest form";
+  out = value;
+  in.remove_prefix(1 + width);
+  return std::nullopt;
+}
 
 Result<std::string> encode_document(const md::Document& doc) {
   Counter counter;

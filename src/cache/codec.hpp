@@ -20,6 +20,31 @@ inline constexpr std::uint8_t kVarint16 = 251;
 inline constexpr std::uint8_t kVarint32 = 252;
 inline constexpr std::uint8_t kVarint64 = 253;
 
+// Hands `value` in that form, byte by byte, to `put`.
+template <typename PutByte>
+void put_varint(std::uint64_t value, PutByte&& put) {
+  if (value <= 250) {
+    put(static_cast<std::uint8_t>(value));
+    return;
+  }
+  int width = 8;
+  if (value <= 0xFFFF) {
+    put(kVarint16);
+    width = 2;
+  } else if (value <= 0xFFFFFFFF) {
+    put(kVarint32);
+    width = 4;
+  } else {
+    put(kVarint64);
+  }
+  for (int i = 0; i < width; ++i) put(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// Takes an integer in that form from the front of `in`. Nothing on success; otherwise why not (a
+// truncated value, a 128-bit or reserved marker, a value not in its shortest form), and `in` is then
+// left as it was.
+std::optional<std::string_view> take_varint(std::string_view& in, std::uint64_t& out);
+
 // The payload for `doc`, measured first and then written into a buffer of exactly that size.
 // Fails only when a string of the document is not valid UTF-8, which no reader would accept.
 Result<std::string> encode_document(const md::Document& doc);

@@ -25,21 +25,7 @@ class Out {
   bool ok = true;  // false once a string was not UTF-8
 
   void uint(std::uint64_t value) {
-    if (value <= 250) {
-      bytes.push_back(static_cast<char>(value));
-      return;
-    }
-    int width = 8;
-    if (value <= 0xFFFF) {
-      bytes.push_back(static_cast<char>(kVarint16));
-      width = 2;
-    } else if (value <= 0xFFFFFFFF) {
-      bytes.push_back(static_cast<char>(kVarint32));
-      width = 4;
-    } else {
-      bytes.push_back(static_cast<char>(kVarint64));
-    }
-    for (int i = 0; i < width; ++i) bytes.push_back(static_cast<char>(value >> (8 * i)));
+    put_varint(value, [this](std::uint8_t byte) { bytes.push_back(static_cast<char>(byte)); });
   }
   void boolean(bool value) { bytes.push_back(value ? 1 : 0); }
   void string(std::string_view text) {
@@ -177,19 +163,8 @@ class In {
   void fail() { ok_ = false; }
 
   std::uint64_t uint() {
-    if (bytes_.empty()) return failed();
-    const auto first = static_cast<std::uint8_t>(bytes_[0]);
-    bytes_.remove_prefix(1);
-    if (first <= 250) return first;
-    std::size_t width = first == kVarint16 ? 2 : first == kVarint32 ? 4 : first == kVarint64 ? 8 : 0;
-    if (width == 0 || bytes_.size() < width) return failed();
     std::uint64_t value = 0;
-    for (std::size_t i = 0; i < width; ++i)
-      value |= std::uint64_t{static_cast<std::uint8_t>(bytes_[i])} << (8 * i);
-    bytes_.remove_prefix(width);
-    // Only the shortest form is ever written.
-    const std::uint64_t below = width == 2 ? 251 : width == 4 ? 0x10000 : 0x100000000;
-    if (value < below) return failed();
+    if (take_varint(bytes_, value)) return failed();
     return value;
   }
   bool boolean() {

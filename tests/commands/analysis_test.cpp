@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "diagnostics/diagnostic.hpp"
+#include "duplicate_texts.hpp"
 
 namespace tovik::commands {
 namespace {
@@ -63,14 +64,6 @@ class AnalysisTest : public ::testing::Test {
 
   std::string root_;
 };
-
-// A paragraph long enough for the paragraph comparison, and a table of five keys.
-constexpr std::string_view kParagraph =
-    "Every release candidate is built from the main branch, signed with the project key and uploaded "
-    "to the staging bucket before anyone announces it on the mailing list.\n";
-constexpr std::string_view kTable =
-    "| Key | Meaning |\n|---|---|\n| `alpha_key` | a |\n| `beta_key` | b |\n| `gamma_key` | c |\n"
-    "| `delta_key` | d |\n| `epsilon_key` | e |\n";
 
 // The workspace exercises what the trimmed documents are still read for: suppressions, local
 // links, anchors (an HTML id in a code span is no anchor), section restatements and paragraph and

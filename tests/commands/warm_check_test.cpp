@@ -13,18 +13,13 @@
 #include <gtest/gtest.h>
 
 #include "commands/check.hpp"
+#include "duplicate_texts.hpp"
 
 namespace tovik::commands {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kParagraph =
-    "Every release candidate is built from the main branch, signed with the project key and uploaded "
-    "to the staging bucket before anyone announces it on the mailing list.\n";
-constexpr std::string_view kTable =
-    "| Key | Meaning |\n|---|---|\n| `alpha_key` | a |\n| `beta_key` | b |\n| `gamma_key` | c |\n"
-    "| `delta_key` | d |\n| `epsilon_key` | e |\n";
 constexpr std::string_view kHowto = "[[kinds]]\npath = \"**\"\nkind = \"howto\"\n";
 
 // Enough text for the guide's findings to be kept in the cache (small texts are checked anew).
