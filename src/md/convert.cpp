@@ -100,21 +100,24 @@ bool is_identifier(std::string_view text) {
   return any;
 }
 
-std::string inline_code_text(std::string_view value) {
-  std::string out;
-  out.reserve(value.size());
+// A code span's text with each line ending read as one space. Nearly every span is on one line, so
+// its text is `value` itself and `scratch` stays untouched.
+std::string_view inline_code_text(std::string_view value, std::string& scratch) {
+  if (value.find_first_of("\r\n") == std::string_view::npos) return value;
+  scratch.clear();
+  scratch.reserve(value.size());
   for (std::size_t i = 0; i < value.size(); ++i) {
     char c = value[i];
     if (c == '\r') {
       if (i + 1 < value.size() && value[i + 1] == '\n') ++i;
-      out.push_back(' ');
+      scratch.push_back(' ');
     } else if (c == '\n') {
-      out.push_back(' ');
+      scratch.push_back(' ');
     } else {
-      out.push_back(c);
+      scratch.push_back(c);
     }
   }
-  return out;
+  return scratch;
 }
 
 class Converter {
@@ -135,6 +138,10 @@ class Converter {
   struct BlockEntry {
     NodeId node;
     std::optional<std::uint32_t> parent;
+  };
+  struct InlineEntry {
+    NodeId node;
+    FragmentKind kind;
   };
 
   // Also sizes the lists of blocks and links: every block comes from a node of a block kind (a few
@@ -270,8 +277,8 @@ class Converter {
     return index;
   }
 
-  void add_fragment(std::vector<Fragment>& out, FragmentKind kind, std::string text, Span range) {
-    out.push_back(make_fragment(doc_.source, kind, std::move(text), range, true));
+  void add_fragment(std::vector<Fragment>& out, FragmentKind kind, std::string_view text, Span range) {
+    out.push_back(make_fragment(doc_.source, kind, text, range, true));
   }
 
   // Records a link or image and its destination fragment; returns the label's source range when known.
@@ -332,11 +339,8 @@ class Converter {
   void walk_inline(NodeId block_node, std::uint32_t block_index) {
     std::vector<Fragment> fragments;
     fragments.reserve(fragment_bound(block_node));
-    struct Entry {
-      NodeId node;
-      FragmentKind kind;
-    };
-    std::vector<Entry> stack;
+    std::vector<InlineEntry>& stack = inline_stack_;
+    stack.clear();
     auto push_children_of = [&](NodeId id, FragmentKind kind) {
       std::size_t first = stack.size();
       for (NodeId child : tree_.children(id)) stack.push_back({child, kind});
@@ -344,17 +348,17 @@ class Converter {
     };
     push_children_of(block_node, FragmentKind::text);
     while (!stack.empty()) {
-      Entry entry = stack.back();
+      InlineEntry entry = stack.back();
       stack.pop_back();
       release_nodes_before(entry.node);  // a paragraph of a million inlines gives them back as it goes
       const auto& node = tree_.nodes[entry.node];
       Span span{node.start, node.end};
       switch (node.type) {
         case NodeType::Text:
-          add_fragment(fragments, entry.kind, std::string(node.value), span);
+          add_fragment(fragments, entry.kind, node.value, span);
           break;
         case NodeType::InlineCode:
-          add_fragment(fragments, FragmentKind::inline_code, inline_code_text(node.value), span);
+          add_fragment(fragments, FragmentKind::inline_code, inline_code_text(node.value, code_text_), span);
           break;
         case NodeType::Break:
           add_fragment(fragments, entry.kind, "\n", span);
@@ -374,8 +378,7 @@ class Converter {
         case NodeType::Image:
         case NodeType::ImageReference: {
           auto label = add_link(entry.node, fragments);
-          add_fragment(fragments, FragmentKind::link_text, std::string(tree_.details_of(entry.node).alt),
-                       label.value_or(span));
+          add_fragment(fragments, FragmentKind::link_text, tree_.details_of(entry.node).alt, label.value_or(span));
           break;
         }
         case NodeType::Emphasis:
@@ -401,10 +404,9 @@ class Converter {
         doc_.identifiers.push_back({f.text, f.span, block_index, block.section});
       }
     }
-    for (auto& sentence : split_sentences(std::move(fragments), block_index, declared_)) {
-      doc_.blocks[block_index].sentences.push_back(static_cast<std::uint32_t>(doc_.sentences.size()));
-      doc_.sentences.push_back(std::move(sentence));
-    }
+    const auto first = static_cast<std::uint32_t>(doc_.sentences.size());
+    append_sentences(std::move(fragments), block_index, declared_, doc_.sentences);
+    for (auto i = first; i < doc_.sentences.size(); ++i) doc_.blocks[block_index].sentences.push_back(i);
   }
 
   void resolve_language() {
@@ -428,6 +430,9 @@ class Converter {
   std::optional<Language> declared_;
   std::vector<std::uint32_t> open_sections_{0};
   HtmlCommentScanner comments_;
+  // Reused by every block's inline walk.
+  std::vector<InlineEntry> inline_stack_;
+  std::string code_text_;
 };
 
 // Documents of a whole workspace stay alive together, so the room their lists grew into is given back.

@@ -129,7 +129,7 @@ Span clamp(Span range, std::size_t size) {
 
 }  // namespace
 
-Fragment make_fragment(std::string_view source, FragmentKind kind, std::string text, Span source_range,
+Fragment make_fragment(std::string_view source, FragmentKind kind, std::string_view text, Span source_range,
                        bool view_source) {
   Fragment fragment;
   fragment.kind = kind;
@@ -159,7 +159,7 @@ Fragment make_fragment(std::string_view source, FragmentKind kind, std::string t
   } else {
     fragment.mapping.push_back({{0, text.size()}, range, false});
   }
-  fragment.text = std::move(text);
+  fragment.text = FragmentText(text);
   return fragment;
 }
 

@@ -25,7 +25,7 @@ namespace tovik::md {
 // An empty text has no segments (segments are never empty). `span` is `source_range` as given.
 // With `view_source`, a text that is its source slice byte for byte views that slice instead of
 // holding a copy: `source` must then outlive the fragment unchanged.
-Fragment make_fragment(std::string_view source, FragmentKind kind, std::string text, Span source_range,
+Fragment make_fragment(std::string_view source, FragmentKind kind, std::string_view text, Span source_range,
                        bool view_source = false);
 
 // The source span of the bytes [start, end) of `fragment.text`: exact segments map by offset,

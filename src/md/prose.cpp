@@ -14,9 +14,10 @@ bool is_prose(FragmentKind kind) {
   return kind == FragmentKind::text || kind == FragmentKind::link_text;
 }
 
-// Offsets just after each sentence terminator of the block text, ascending.
-std::vector<std::size_t> sentence_boundaries(std::span<const Fragment> fragments, const BlockText& block) {
-  std::vector<std::size_t> boundaries;
+// Offsets just after each sentence terminator of the block text, ascending, into `boundaries`.
+void sentence_boundaries(std::span<const Fragment> fragments, const BlockText& block,
+                         std::vector<std::size_t>& boundaries) {
+  boundaries.clear();
   const std::string_view text = block.text;
   for (std::size_t f = 0; f < fragments.size(); ++f) {
     if (!is_prose(fragments[f].kind)) continue;
@@ -35,11 +36,41 @@ std::vector<std::size_t> sentence_boundaries(std::span<const Fragment> fragments
       pos = next;
     }
   }
-  return boundaries;
 }
 
-Sentence make_sentence(std::vector<Fragment> fragments, std::uint32_t block,
-                       std::optional<Language> declared) {
+// The texts of one block at a time, kept per thread so that the many small blocks of a workspace
+// reuse one set of buffers; buffers a very long block grew are given back when it is done.
+struct SplitScratch {
+  BlockText text;
+  std::vector<std::size_t> boundaries;
+  std::string visible;
+};
+
+SplitScratch& split_scratch() {
+  thread_local SplitScratch scratch;
+  return scratch;
+}
+
+class ScratchLease {
+ public:
+  ScratchLease() : scratch_(split_scratch()) {}
+  ~ScratchLease() {
+    constexpr std::size_t kKeep = 1 << 16;
+    if (scratch_.text.text.capacity() > kKeep) std::string().swap(scratch_.text.text);
+    if (scratch_.text.ranges.capacity() > kKeep) std::vector<Span>().swap(scratch_.text.ranges);
+    if (scratch_.boundaries.capacity() > kKeep) std::vector<std::size_t>().swap(scratch_.boundaries);
+    if (scratch_.visible.capacity() > kKeep) std::string().swap(scratch_.visible);
+  }
+  ScratchLease(const ScratchLease&) = delete;
+  ScratchLease& operator=(const ScratchLease&) = delete;
+  SplitScratch* operator->() { return &scratch_; }
+
+ private:
+  SplitScratch& scratch_;
+};
+
+Sentence make_sentence(std::vector<Fragment> fragments, std::uint32_t block, std::optional<Language> declared,
+                       std::string& visible) {
   Sentence sentence;
   sentence.block = block;
   std::optional<Span> span;
@@ -54,7 +85,15 @@ Sentence make_sentence(std::vector<Fragment> fragments, std::uint32_t block,
   }
   sentence.span = span.value_or(Span{});
   sentence.fragments = std::move(fragments);
-  sentence.language = declared ? *declared : detect_language(visible_text(sentence));
+  if (declared) {
+    sentence.language = *declared;
+  } else {
+    visible.clear();
+    for (const Fragment& f : sentence.fragments) {
+      if (is_prose(f.kind)) visible += f.text;
+    }
+    sentence.language = detect_language(visible);
+  }
   return sentence;
 }
 
@@ -125,14 +164,20 @@ std::vector<TextView> build_views(const Sentence& sentence, bool include_inline_
 
 }  // namespace
 
-BlockText block_text(std::span<const Fragment> fragments) {
-  BlockText block;
+void fill_block_text(std::span<const Fragment> fragments, BlockText& block) {
+  block.text.clear();
+  block.ranges.clear();
   block.ranges.reserve(fragments.size());
   for (const Fragment& f : fragments) {
     std::size_t start = block.text.size();
     if (f.kind != FragmentKind::link_destination) block.text += f.text;
     block.ranges.push_back({start, block.text.size()});
   }
+}
+
+BlockText block_text(std::span<const Fragment> fragments) {
+  BlockText block;
+  fill_block_text(fragments, block);
   return block;
 }
 
@@ -141,10 +186,11 @@ namespace {
 // The sentences of a block. With `owner` (the list `fragments` views), fragments a sentence takes
 // whole are moved out of it, and a sentence that takes every fragment uncut takes the list itself:
 // a paragraph of a million fragments is then never held twice.
-std::vector<Sentence> split(std::span<Fragment> fragments, std::vector<Fragment>* owner, std::uint32_t block,
-                            std::optional<Language> declared) {
-  std::vector<Sentence> sentences;
-  const BlockText text = block_text(fragments);
+void split(std::span<Fragment> fragments, std::vector<Fragment>* owner, std::uint32_t block,
+           std::optional<Language> declared, std::vector<Sentence>& sentences) {
+  ScratchLease scratch;
+  fill_block_text(fragments, scratch->text);
+  const BlockText& text = scratch->text;
   const std::string_view all = text.text;
   auto take = [&](Fragment& f) { return owner != nullptr ? Fragment(std::move(f)) : Fragment(f); };
 
@@ -155,17 +201,18 @@ std::vector<Sentence> split(std::span<Fragment> fragments, std::vector<Fragment>
     bool has_link = first_label != fragments.end() ||
                     std::any_of(fragments.begin(), fragments.end(),
                                 [](const Fragment& f) { return f.kind == FragmentKind::link_destination; });
-    if (!has_link) return sentences;
+    if (!has_link) return;
     const Span label = first_label != fragments.end() ? first_label->span : fragments.front().span;
     std::vector<Fragment> all_fragments =
         owner != nullptr ? std::move(*owner) : std::vector<Fragment>(fragments.begin(), fragments.end());
-    Sentence sentence = make_sentence(std::move(all_fragments), block, declared);
+    Sentence sentence = make_sentence(std::move(all_fragments), block, declared, scratch->visible);
     sentence.span = label;
     sentences.push_back(std::move(sentence));
-    return sentences;
+    return;
   }
 
-  std::vector<std::size_t> boundaries = sentence_boundaries(fragments, text);
+  std::vector<std::size_t>& boundaries = scratch->boundaries;
+  sentence_boundaries(fragments, text, boundaries);
   if (boundaries.empty() || boundaries.back() != all.size()) boundaries.push_back(all.size());
   std::size_t range_start = 0;
   // The fragments' text ranges follow each other in order, as the sentences do: each sentence looks
@@ -223,11 +270,10 @@ std::vector<Sentence> split(std::span<Fragment> fragments, std::vector<Fragment>
           }
         });
       }
-      sentences.push_back(make_sentence(std::move(own), block, declared));
+      sentences.push_back(make_sentence(std::move(own), block, declared, scratch->visible));
     }
     range_start = range_end;
   }
-  return sentences;
 }
 
 }  // namespace
@@ -236,12 +282,21 @@ std::vector<Sentence> split_sentences(std::span<const Fragment> fragments, std::
                                       std::optional<Language> declared) {
   // Nothing is moved without an owner, so the fragments are only read.
   std::span<Fragment> readable(const_cast<Fragment*>(fragments.data()), fragments.size());
-  return split(readable, nullptr, block, declared);
+  std::vector<Sentence> sentences;
+  split(readable, nullptr, block, declared, sentences);
+  return sentences;
 }
 
 std::vector<Sentence> split_sentences(std::vector<Fragment>&& fragments, std::uint32_t block,
                                       std::optional<Language> declared) {
-  return split(fragments, &fragments, block, declared);
+  std::vector<Sentence> sentences;
+  split(fragments, &fragments, block, declared, sentences);
+  return sentences;
+}
+
+void append_sentences(std::vector<Fragment>&& fragments, std::uint32_t block, std::optional<Language> declared,
+                      std::vector<Sentence>& out) {
+  split(fragments, &fragments, block, declared, out);
 }
 
 Language detect_language(std::string_view text) {

@@ -37,6 +37,9 @@ std::vector<Sentence> split_sentences(std::span<const Fragment> fragments, std::
 // The same, taking the fragments: those a sentence keeps whole are moved into it rather than copied.
 std::vector<Sentence> split_sentences(std::vector<Fragment>&& fragments, std::uint32_t block,
                                       std::optional<Language> declared);
+// The same, appending the sentences to `out`.
+void append_sentences(std::vector<Fragment>&& fragments, std::uint32_t block, std::optional<Language> declared,
+                      std::vector<Sentence>& out);
 
 // Chinese, Japanese or English by counting Latin words (runs of ASCII letters) against kana and Han
 // characters: English unless kana and Han outnumber the words; then Japanese when any kana is
