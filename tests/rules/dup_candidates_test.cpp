@@ -125,7 +125,8 @@ TEST(MatchSets, SameFindingsAsAllPairsOnRandomWorkspaces) {
     std::vector<std::unique_ptr<config::KindResolution>> kinds;
     std::vector<std::unique_ptr<config::Config>> configs;
     RunInput input;
-    int count = 2 + random() % 8;
+    // Every tenth workspace is large enough for the shingling to run ahead on a thread of its own.
+    int count = round % 10 == 9 ? 40 : 2 + static_cast<int>(random() % 8);
     for (int i = 0; i < count; ++i) {
       auto doc = md::parse_document(random_document(random));
       ASSERT_TRUE(doc.ok());
@@ -159,6 +160,9 @@ TEST(MatchSets, SameFindingsAsAllPairsOnRandomWorkspaces) {
     cross_file::check_duplication(input, indexed);
     cross_file::check_duplication(input, reference, all_pairs);
     ASSERT_EQ(indexed.diagnostics, reference.diagnostics) << "round " << round;
+    CrossFileOutput kept;
+    cross_file::check_duplication(input, cross_file::duplication_summaries(input), kept);
+    ASSERT_EQ(kept.diagnostics, indexed.diagnostics) << "round " << round;
     total += indexed.diagnostics.size();
   }
   EXPECT_GT(total, 50u);

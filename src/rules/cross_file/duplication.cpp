@@ -3,6 +3,11 @@
 #include "rules/cross_file/duplication.hpp"
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <map>
 #include <optional>
 #include <set>
@@ -458,6 +463,104 @@ void report_duplication(const RunInput& input, const std::vector<DuplicationSumm
   drop_repeated_ties(out.diagnostics, first);
 }
 
+// Runs `prepare(i)` for i = 0, 1, ... on a thread of its own and `consume(i)` on the calling thread
+// in the same order, each consume after its prepare, with prepare at most kAhead items ahead so
+// that what the items hold between the two stays bounded. Few items, or no thread to be had, run
+// both steps here one item after another. An exception of either step ends the run and is thrown
+// here.
+class ShingleAhead {
+ public:
+  explicit ShingleAhead(std::size_t count) : count_(count) {}
+
+  template <typename Prepare, typename Consume>
+  void run(Prepare&& prepare, Consume&& consume) {
+    if (count_ < kMinItems || !start([&] { produce(prepare); })) {
+      for (std::size_t i = 0; i < count_; ++i) {
+        prepare(i);
+        consume(i);
+      }
+      return;
+    }
+    std::exception_ptr failure;
+    try {
+      for (std::size_t i = 0; i < count_; ++i) {
+        if (!wait_prepared(i)) break;
+        consume(i);
+        mark_consumed(i + 1);
+      }
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    stop();
+    worker_.join();
+    if (failure) std::rethrow_exception(failure);
+    if (worker_failure_) std::rethrow_exception(worker_failure_);
+  }
+
+ private:
+  static constexpr std::size_t kAhead = 16;
+  static constexpr std::size_t kMinItems = 8;
+
+  template <typename Work>
+  bool start(Work&& work) {
+    try {
+      worker_ = std::thread(std::forward<Work>(work));
+      return true;
+    } catch (const std::system_error&) {
+      return false;
+    }
+  }
+
+  template <typename Prepare>
+  void produce(Prepare& prepare) {
+    try {
+      for (std::size_t i = 0; i < count_; ++i) {
+        {
+          std::unique_lock lock(mutex_);
+          changed_.wait(lock, [&] { return stopped_ || i < consumed_ + kAhead; });
+          if (stopped_) return;
+        }
+        prepare(i);
+        std::lock_guard lock(mutex_);
+        prepared_ = i + 1;
+        changed_.notify_all();
+      }
+    } catch (...) {
+      std::lock_guard lock(mutex_);
+      worker_failure_ = std::current_exception();
+      stopped_ = true;
+      changed_.notify_all();
+    }
+  }
+
+  bool wait_prepared(std::size_t i) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return stopped_ || prepared_ > i; });
+    return prepared_ > i;
+  }
+
+  void mark_consumed(std::size_t n) {
+    std::lock_guard lock(mutex_);
+    consumed_ = n;
+    changed_.notify_all();
+  }
+
+  void stop() {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+    changed_.notify_all();
+  }
+
+  std::size_t count_;
+  std::thread worker_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t prepared_ = 0;
+  std::size_t consumed_ = 0;
+  bool stopped_ = false;
+  std::exception_ptr worker_failure_;
+};
+
 }  // namespace
 
 std::vector<DuplicationSummary> duplication_summaries(const RunInput& input) {
@@ -471,20 +574,25 @@ std::vector<DuplicationSummary> duplication_summaries(const RunInput& input) {
 void check_duplication(const RunInput& input, CrossFileOutput& out, const SetMatcher& matcher) {
   if (!duplication_enabled(input)) return;
   // The summaries live only for this run: each document's shingle keys go as soon as they are
-  // numbered, so that they are never all held at once.
-  std::vector<DuplicationSummary> summaries;
-  summaries.reserve(input.files.size());
+  // numbered, so that they are never all held at once. Cutting paragraphs into shingles depends
+  // on the document alone and runs on a thread of its own a few documents ahead of the numbering,
+  // which must follow the run's order.
+  const std::size_t count = input.files.size();
+  std::vector<DuplicationSummary> summaries(count);
   ParagraphUnits paragraphs;
-  for (std::uint32_t f = 0; f < input.files.size(); ++f) {
+  auto summarize = [&](std::size_t f) {
     const RunFile& file = input.files[f];
     // A summary made while the document was parsed is taken over: its document may no longer
     // hold what summarizing reads.
-    summaries.push_back(file.duplication != nullptr ? std::move(*file.duplication)
-                                                    : summarize_document(file));
-    shingle_paragraphs(summaries.back(), file);
-    paragraphs.add(input, f, summaries.back());
-    for (ParagraphShingles& paragraph : summaries.back().paragraphs) paragraph = {paragraph.span, {}, {}, {}};
-  }
+    summaries[f] = file.duplication != nullptr ? std::move(*file.duplication) : summarize_document(file);
+    shingle_paragraphs(summaries[f], file);
+  };
+  auto number = [&](std::size_t f) {
+    paragraphs.add(input, static_cast<std::uint32_t>(f), summaries[f]);
+    for (ParagraphShingles& paragraph : summaries[f].paragraphs) paragraph = {paragraph.span, {}, {}, {}};
+  };
+  ShingleAhead ahead(count);
+  ahead.run(summarize, number);
   report_duplication(input, summaries, paragraphs.take(), out, matcher);
 }
 
