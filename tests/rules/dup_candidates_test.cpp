@@ -26,9 +26,10 @@ MatchGraph all_pairs(const std::vector<SetUnit>& units, bool plan_pairs_only) {
       const SetUnit& b = units[j];
       if (a.document == b.document || a.partition != b.partition) continue;
       if (plan_pairs_only && !a.plan && !b.plan) continue;
-      std::vector<std::uint32_t> common;
-      std::set_intersection(a.tokens.begin(), a.tokens.end(), b.tokens.begin(), b.tokens.end(),
-                            std::back_inserter(common));
+      std::vector<std::uint32_t> left = a.tokens, right = b.tokens, common;
+      std::sort(left.begin(), left.end());
+      std::sort(right.begin(), right.end());
+      std::set_intersection(left.begin(), left.end(), right.begin(), right.end(), std::back_inserter(common));
       std::uint64_t shared = common.size();
       std::uint64_t combined = a.tokens.size() + b.tokens.size() - shared;
       if (cross_file::matches_from(a, shared, combined)) graph[i].push_back(j);
@@ -61,6 +62,8 @@ TEST(MatchSets, SameGraphAsAllPairsOnRandomSets) {
         if (random() % 100 < (in_base ? 90u : 10u)) unit.tokens.push_back(t);
       }
       if (unit.tokens.empty()) unit.tokens.push_back(random() % vocabulary);
+      // Units come with their tokens in any order.
+      if (round % 2 == 1) std::shuffle(unit.tokens.begin(), unit.tokens.end(), random);
     }
     bool plans = round % 3 == 0;
     MatchGraph expected = all_pairs(units, plans);

@@ -233,7 +233,7 @@ class ShingleIds {
     for (std::uint64_t key : paragraph.short_keys) out.push_back(short_id(key));
     for (std::size_t i = 0; i < paragraph.long_shingles.size(); ++i)
       out.push_back(long_id(paragraph.long_shingle(i)));
-    std::sort(out.begin(), out.end());
+    // Left in the paragraph's order: the join ranks and sorts every unit's tokens itself.
     return out;
   }
 

@@ -40,7 +40,7 @@ std::vector<std::vector<std::uint32_t>> ranked_tokens(const std::vector<SetUnit>
                                                       std::uint32_t& token_count) {
   token_count = 0;
   for (const auto& unit : units) {
-    if (!unit.tokens.empty()) token_count = std::max(token_count, unit.tokens.back() + 1);
+    for (std::uint32_t token : unit.tokens) token_count = std::max(token_count, token + 1);
   }
   std::vector<std::uint32_t> frequency(token_count, 0);
   for (const auto& unit : units) {

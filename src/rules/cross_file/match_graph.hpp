@@ -7,7 +7,7 @@
 
 namespace tovik::rules::cross_file {
 
-// One unit of a set comparison. `tokens` are interned token ids, distinct and ascending.
+// One unit of a set comparison. `tokens` are interned token ids, distinct, in any order.
 struct SetUnit {
   std::uint32_t document = 0;   // units of the same document never match
   std::uint32_t partition = 0;  // only units of one partition (language, domain, ...) are compared
