@@ -127,12 +127,12 @@ Diagnostic make_diagnostic(std::string code, std::string message, std::string fi
 RelatedLocation make_related(std::string filename, std::string_view text, ByteRange range,
                              std::string message) {
   RelatedLocation r;
-  r.filename = std::move(filename);
+  r.filename = SharedString(std::move(filename));
   r.byte_range = normalize_range(text, range);
   LineTable table(text);
   r.location = table.position_of(text, r.byte_range.start);
   r.end_location = table.position_of(text, r.byte_range.end);
-  r.message = std::move(message);
+  r.message = SharedString(std::move(message));
   return r;
 }
 

@@ -22,12 +22,44 @@ struct ByteRange {
   auto operator<=>(const ByteRange&) const = default;
 };
 
+// A text that many records repeat (the file and the message of related locations: one finding
+// may list hundreds, all naming a few files with one of two messages). Copies share one string.
+class SharedString {
+ public:
+  SharedString() = default;
+  SharedString(std::string text)
+      : text_(text.empty() ? nullptr : std::make_shared<const std::string>(std::move(text))) {}
+  SharedString(std::string_view text) : SharedString(std::string(text)) {}
+  SharedString(const char* text) : SharedString(std::string(text)) {}
+
+  const std::string& str() const {
+    static const std::string empty;
+    return text_ ? *text_ : empty;
+  }
+  operator const std::string&() const { return str(); }
+  operator std::string_view() const { return str(); }
+  bool empty() const { return str().empty(); }
+
+  friend bool operator==(const SharedString& a, const SharedString& b) {
+    return a.text_ == b.text_ || a.str() == b.str();
+  }
+  friend bool operator==(const SharedString& a, std::string_view b) { return a.str() == b; }
+  friend bool operator==(const SharedString& a, const std::string& b) { return a.str() == b; }
+  friend bool operator==(const SharedString& a, const char* b) { return a.str() == b; }
+  friend std::string operator+(std::string a, const SharedString& b) { return a += b.str(); }
+  friend std::string operator+(const SharedString& a, std::string_view b) { return a.str() + std::string(b); }
+  friend std::string operator+(const SharedString& a, const char* b) { return a.str() + b; }
+
+ private:
+  std::shared_ptr<const std::string> text_;
+};
+
 struct RelatedLocation {
-  std::string filename;
+  SharedString filename;
   Position location;
   Position end_location;
   ByteRange byte_range;
-  std::string message;
+  SharedString message;
   bool operator==(const RelatedLocation&) const = default;
 };
 

@@ -78,28 +78,32 @@ const config::DupSettings& settings_of(const RunFile& file) {
 // Line tables of the documents that receive or are named by a finding, built on first use.
 class Positions {
  public:
-  explicit Positions(const RunInput& input) : input_(input), tables_(input.files.size()) {}
+  explicit Positions(const RunInput& input)
+      : input_(input), tables_(input.files.size()), names_(input.files.size()) {}
 
   const diagnostics::LineTable& lines(std::uint32_t file) {
     if (!tables_[file]) tables_[file].emplace(input_.files[file].document->source);
     return *tables_[file];
   }
 
-  diagnostics::RelatedLocation related(const LocatedUnit& unit, std::string_view message) {
+  // Every related location of one file shares its name, and of one message its text.
+  diagnostics::RelatedLocation related(const LocatedUnit& unit, const diagnostics::SharedString& message) {
     const RunFile& file = input_.files[unit.file];
     std::string_view text = file.document->source;
     diagnostics::RelatedLocation r;
-    r.filename = file.display_path;
+    if (!names_[unit.file]) names_[unit.file] = diagnostics::SharedString(file.display_path);
+    r.filename = *names_[unit.file];
     r.byte_range = diagnostics::normalize_range(text, {unit.span.start, unit.span.end});
     r.location = lines(unit.file).position_of(text, r.byte_range.start);
     r.end_location = lines(unit.file).position_of(text, r.byte_range.end);
-    r.message = std::string(message);
+    r.message = message;
     return r;
   }
 
  private:
   const RunInput& input_;
   std::vector<std::optional<diagnostics::LineTable>> tables_;
+  std::vector<std::optional<diagnostics::SharedString>> names_;
 };
 
 // Turns one match graph into diagnostics: `code` where a unit has a higher-ranked direct match,
@@ -108,6 +112,8 @@ class Positions {
 void report_matches(const RunInput& input, const std::vector<DuplicationSummary>& summaries,
                     const MatchGraph& graph, const std::vector<LocatedUnit>& units, std::string_view code,
                     Positions& positions, CrossFileOutput& out) {
+  const diagnostics::SharedString higher_message(kHigherRelated);
+  const diagnostics::SharedString same_message(kSameRelated);
   for (std::uint32_t u = 0; u < graph.size(); ++u) {
     if (graph[u].empty()) continue;
     const RunFile& file = input.files[units[u].file];
@@ -128,8 +134,10 @@ void report_matches(const RunInput& input, const std::vector<DuplicationSummary>
         std::string(reported), std::string(message_of(reported)), file.display_path, file.document->source,
         positions.lines(units[u].file), {units[u].span.start, units[u].span.end},
         std::string(reported == kTie ? kChooseOwner : kKeepAuthoritative));
+    const diagnostics::SharedString& related_message = reported == kTie ? same_message : higher_message;
+    d.related.reserve(related.size());
     for (std::uint32_t v : related) {
-      d.related.push_back(positions.related(units[v], reported == kTie ? kSameRelated : kHigherRelated));
+      d.related.push_back(positions.related(units[v], related_message));
     }
     out.diagnostics.push_back(std::move(d));
   }
