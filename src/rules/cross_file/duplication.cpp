@@ -428,15 +428,22 @@ bool duplication_enabled(const RunInput& input) {
 // The same tie can come from two graphs (a plan's block matching under DUP001 and OWN001): it
 // is reported once.
 void drop_repeated_ties(std::vector<diagnostics::Diagnostic>& diagnostics, std::size_t from) {
-  using Place = std::tuple<std::string, std::uint64_t, std::uint64_t>;
+  // Files by number: a tie may list hundreds of related places.
+  using Place = std::tuple<std::uint32_t, std::uint64_t, std::uint64_t>;
+  std::unordered_map<std::string, std::uint32_t> files;
+  auto file_id = [&](const std::string& name) {
+    return files.try_emplace(name, static_cast<std::uint32_t>(files.size())).first->second;
+  };
   std::set<std::pair<Place, std::vector<Place>>> seen;
   std::size_t kept = from;
   for (std::size_t i = from; i < diagnostics.size(); ++i) {
     auto& d = diagnostics[i];
     if (d.code == kTie) {
       std::vector<Place> related;
-      for (const auto& r : d.related) related.emplace_back(r.filename, r.byte_range.start, r.byte_range.end);
-      if (!seen.emplace(Place{d.filename, d.byte_range.start, d.byte_range.end}, std::move(related)).second) {
+      related.reserve(d.related.size());
+      for (const auto& r : d.related) related.emplace_back(file_id(r.filename), r.byte_range.start, r.byte_range.end);
+      if (!seen.emplace(Place{file_id(d.filename), d.byte_range.start, d.byte_range.end}, std::move(related))
+               .second) {
         continue;
       }
     }
