@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "html_render.hpp"
 #include "markdown/parser.hpp"
 #include "tree_json.hpp"
 
@@ -347,6 +348,36 @@ TEST(ParserRobustness, DeepNestingAndOddBytes) {
   }
   EXPECT_EQ(parse("").nodes.size(), 1u);
 }
+
+struct HtmlCase {
+  const char* markdown;
+  const char* html;
+};
+
+class RenderedAs : public ::testing::TestWithParam<HtmlCase> {};
+
+TEST_P(RenderedAs, Html) {
+  EXPECT_EQ(testing::normalize_html(testing::render_html(parse(GetParam().markdown))),
+            testing::normalize_html(GetParam().html));
+}
+
+// Delimiter runs that no other run can match are left in the text as soon as they are read; these are
+// the runs at the edge of that test: a closer's only possible opener is of another character or comes
+// after it, an opener's only possible closer follows a non-ASCII or escaped character, or sits inside a
+// link text or code span.
+INSTANTIATE_TEST_SUITE_P(
+    DelimiterRunsThatCannotMatch, RenderedAs,
+    ::testing::Values(HtmlCase{"a* *b\n", "<p>a* *b</p>\n"},
+                      HtmlCase{"*a_ *a_ _b*\n", "<p>*a_ <em>a_ _b</em></p>\n"},
+                      HtmlCase{"_a* b_ *c\n", "<p><em>a* b</em> *c</p>\n"},
+                      HtmlCase{"a_ _b_\n", "<p>a_ <em>b</em></p>\n"},
+                      HtmlCase{"*a \xc3\xa9*\n", "<p><em>a \xc3\xa9</em></p>\n"},
+                      HtmlCase{"*a\xc2\xa0*\n", "<p>*a\xc2\xa0*</p>\n"},
+                      HtmlCase{"*a\\**\n", "<p><em>a*</em></p>\n"},
+                      HtmlCase{"*a [b*](/c)\n", "<p>*a <a href=\"/c\">b*</a></p>\n"},
+                      HtmlCase{"*a `b*` c\n", "<p>*a <code>b*</code> c</p>\n"},
+                      HtmlCase{"~~a ~~~b~~~ c~~\n", "<p><del>a ~~~b~~~ c</del></p>\n"},
+                      HtmlCase{"**a*\n", "<p>*<em>a</em></p>\n"}));
 
 // Parses reuse working memory per thread: a parse after a larger, different one, or on several threads
 // at once, gives the same tree as the first parse of the text.
