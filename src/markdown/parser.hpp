@@ -128,6 +128,34 @@ struct NodeDetails {
 
 inline constexpr std::uint32_t kNoDetails = 0xffffffffu;
 
+// The details of a tree's nodes, in chunks of fixed size past the first: a list grown by doubling holds
+// its old copy while it makes the new one, and a document of a link every few bytes has a record for
+// each. Indexed like a vector.
+class DetailsList {
+ public:
+  NodeDetails& operator[](std::size_t i) { return chunks_[i >> kShift][i & kMask]; }
+  const NodeDetails& operator[](std::size_t i) const { return chunks_[i >> kShift][i & kMask]; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+  // Adds an empty record. The first chunk grows as a vector does (a small document has a few records);
+  // later ones are made at their full size at once.
+  NodeDetails& emplace_back() {
+    if ((size_ >> kShift) == chunks_.size()) {
+      chunks_.emplace_back();
+      if (size_ != 0) chunks_.back().reserve(kMask + 1);
+    }
+    ++size_;
+    return chunks_.back().emplace_back();
+  }
+
+ private:
+  static constexpr std::size_t kShift = 8;
+  static constexpr std::size_t kMask = (std::size_t{1} << kShift) - 1;
+  std::vector<std::vector<NodeDetails>> chunks_;
+  std::size_t size_ = 0;
+};
+
 // A node: kept small, since a document has many (most are text). Kind-specific fields beyond these are
 // in Tree::details (see Tree::details_of).
 struct Node {
@@ -269,7 +297,7 @@ class StringStore {
 
 struct Tree {
   NodeList nodes;                    // nodes[kRoot] is the root; pre-order
-  std::vector<NodeDetails> details;  // the kind-specific fields of some nodes
+  DetailsList details;               // the kind-specific fields of some nodes
   std::string_view source;           // the parsed text (the tree's own copy)
   StringStore strings;
 

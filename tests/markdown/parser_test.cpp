@@ -379,6 +379,19 @@ INSTANTIATE_TEST_SUITE_P(
                       HtmlCase{"~~a ~~~b~~~ c~~\n", "<p><del>a ~~~b~~~ c</del></p>\n"},
                       HtmlCase{"**a*\n", "<p>*<em>a</em></p>\n"}));
 
+// Link details past the first few hundred live in further chunks of the details list.
+TEST(ParserDetails, ManyLinksKeepTheirOwnFields) {
+  std::string text;
+  for (int i = 0; i < 1500; ++i) text += "[l](/u" + std::to_string(i) + " \"t" + std::to_string(i) + "\") ";
+  Tree tree = parse(text + "\n");
+  std::vector<NodeId> links = find_all(tree, NodeType::Link);
+  ASSERT_EQ(links.size(), 1500u);
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    EXPECT_EQ(tree.details_of(links[i]).url, "/u" + std::to_string(i));
+    EXPECT_EQ(tree.details_of(links[i]).title, "t" + std::to_string(i));
+  }
+}
+
 // Parses reuse working memory per thread: a parse after a larger, different one, or on several threads
 // at once, gives the same tree as the first parse of the text.
 TEST(ParserReuse, TreesDoNotDependOnEarlierParses) {
