@@ -379,6 +379,30 @@ INSTANTIATE_TEST_SUITE_P(
                       HtmlCase{"~~a ~~~b~~~ c~~\n", "<p><del>a ~~~b~~~ c</del></p>\n"},
                       HtmlCase{"**a*\n", "<p>*<em>a</em></p>\n"}));
 
+// The packed state of list items and fences at the ends of their ranges: the widest ordered marker
+// with the most spaces after it, the deepest marker indentation, and fences far longer than three.
+INSTANTIATE_TEST_SUITE_P(
+    BlockStateLimits, RenderedAs,
+    ::testing::Values(
+        HtmlCase{"123456789.    a\n\n              b\n",
+                 "<ol start=\"123456789\">\n<li>\n<p>a</p>\n<p>b</p>\n</li>\n</ol>\n"},
+        HtmlCase{"123456789.    a\n\n             b\n",
+                 "<ol start=\"123456789\">\n<li>a</li>\n</ol>\n<pre><code>         b\n</code></pre>\n"},
+        HtmlCase{"   -    a\n\n        b\n", "<ul>\n<li>\n<p>a</p>\n<p>b</p>\n</li>\n</ul>\n"},
+        HtmlCase{"   -    a\n\n       b\n", "<ul>\n<li>a</li>\n</ul>\n<pre><code>   b\n</code></pre>\n"},
+        HtmlCase{"- a\n+ b\n1) c\n1. d\n",
+                 "<ul>\n<li>a</li>\n</ul>\n<ul>\n<li>b</li>\n</ul>\n<ol>\n<li>c</li>\n</ol>\n<ol>\n<li>d</li>\n"
+                 "</ol>\n"}));
+
+TEST(ParserBlocks, FenceLengthsBeyondAByte) {
+  const std::string fence(300, '`');
+  Tree tree = parse(fence + "\n" + std::string(299, '`') + "\nx\n" + fence + "\nafter\n");
+  NodeId code = find_first(tree, NodeType::Code);
+  ASSERT_NE(code, kNoNode);
+  EXPECT_EQ(tree.nodes[code].value, std::string(299, '`') + "\nx");
+  EXPECT_NE(find_first(tree, NodeType::Paragraph), kNoNode);
+}
+
 // Link details past the first few hundred live in further chunks of the details list.
 TEST(ParserDetails, ManyLinksKeepTheirOwnFields) {
   std::string text;
