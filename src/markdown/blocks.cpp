@@ -527,10 +527,10 @@ void BlockParser::process_line() {
   }
   NodeType ct = nodes_[container].type;
   BlockState& cs = state_[container];
-  cs.last_line_blank = blank_ && ct != NodeType::Blockquote && ct != NodeType::Heading &&
-                       ct != NodeType::ThematicBreak && !(ct == NodeType::Code && cs.fenced) &&
-                       !(ct == NodeType::ListItem && nodes_[container].first_child == kNoNode &&
-                         cs.extra == line_number_);
+  cs.last_line_blank =
+      blank_ && ct != NodeType::Blockquote && ct != NodeType::Heading && ct != NodeType::ThematicBreak &&
+      !(ct == NodeType::Code && cs.fenced) &&
+      !(ct == NodeType::ListItem && nodes_[container].first_child == kNoNode && cs.extra == line_number_);
   for (NodeId p = nodes_[container].parent; p != kNoNode; p = nodes_[p].parent) {
     state_[p].last_line_blank = false;
   }
@@ -1153,8 +1153,7 @@ void BlockParser::finish_html(NodeId html) {
     const LineSeg& l = lines_[k];
     buffer_.append(l.virtual_spaces, ' ');
     buffer_.append(src_.substr(l.start, l.end - l.start));
-    if (k + 1 < range.lines_end || s.unclosed_at_end)
-      buffer_.append(src_.substr(l.end, l.eol_end - l.end));
+    if (k + 1 < range.lines_end || s.unclosed_at_end) buffer_.append(src_.substr(l.end, l.eol_end - l.end));
   }
   node.value = tree_.strings.save(buffer_);
   if (range.lines_begin < range.lines_end) node.start = std::min(node.start, lines_[range.lines_begin].start);

@@ -365,19 +365,18 @@ TEST_P(RenderedAs, Html) {
 // the runs at the edge of that test: a closer's only possible opener is of another character or comes
 // after it, an opener's only possible closer follows a non-ASCII or escaped character, or sits inside a
 // link text or code span.
-INSTANTIATE_TEST_SUITE_P(
-    DelimiterRunsThatCannotMatch, RenderedAs,
-    ::testing::Values(HtmlCase{"a* *b\n", "<p>a* *b</p>\n"},
-                      HtmlCase{"*a_ *a_ _b*\n", "<p>*a_ <em>a_ _b</em></p>\n"},
-                      HtmlCase{"_a* b_ *c\n", "<p><em>a* b</em> *c</p>\n"},
-                      HtmlCase{"a_ _b_\n", "<p>a_ <em>b</em></p>\n"},
-                      HtmlCase{"*a \xc3\xa9*\n", "<p><em>a \xc3\xa9</em></p>\n"},
-                      HtmlCase{"*a\xc2\xa0*\n", "<p>*a\xc2\xa0*</p>\n"},
-                      HtmlCase{"*a\\**\n", "<p><em>a*</em></p>\n"},
-                      HtmlCase{"*a [b*](/c)\n", "<p>*a <a href=\"/c\">b*</a></p>\n"},
-                      HtmlCase{"*a `b*` c\n", "<p>*a <code>b*</code> c</p>\n"},
-                      HtmlCase{"~~a ~~~b~~~ c~~\n", "<p><del>a ~~~b~~~ c</del></p>\n"},
-                      HtmlCase{"**a*\n", "<p>*<em>a</em></p>\n"}));
+INSTANTIATE_TEST_SUITE_P(DelimiterRunsThatCannotMatch, RenderedAs,
+                         ::testing::Values(HtmlCase{"a* *b\n", "<p>a* *b</p>\n"},
+                                           HtmlCase{"*a_ *a_ _b*\n", "<p>*a_ <em>a_ _b</em></p>\n"},
+                                           HtmlCase{"_a* b_ *c\n", "<p><em>a* b</em> *c</p>\n"},
+                                           HtmlCase{"a_ _b_\n", "<p>a_ <em>b</em></p>\n"},
+                                           HtmlCase{"*a \xc3\xa9*\n", "<p><em>a \xc3\xa9</em></p>\n"},
+                                           HtmlCase{"*a\xc2\xa0*\n", "<p>*a\xc2\xa0*</p>\n"},
+                                           HtmlCase{"*a\\**\n", "<p><em>a*</em></p>\n"},
+                                           HtmlCase{"*a [b*](/c)\n", "<p>*a <a href=\"/c\">b*</a></p>\n"},
+                                           HtmlCase{"*a `b*` c\n", "<p>*a <code>b*</code> c</p>\n"},
+                                           HtmlCase{"~~a ~~~b~~~ c~~\n", "<p><del>a ~~~b~~~ c</del></p>\n"},
+                                           HtmlCase{"**a*\n", "<p>*<em>a</em></p>\n"}));
 
 // The packed state of list items and fences at the ends of their ranges: the widest ordered marker
 // with the most spaces after it, the deepest marker indentation, and fences far longer than three.
@@ -390,9 +389,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "<ol start=\"123456789\">\n<li>a</li>\n</ol>\n<pre><code>         b\n</code></pre>\n"},
         HtmlCase{"   -    a\n\n        b\n", "<ul>\n<li>\n<p>a</p>\n<p>b</p>\n</li>\n</ul>\n"},
         HtmlCase{"   -    a\n\n       b\n", "<ul>\n<li>a</li>\n</ul>\n<pre><code>   b\n</code></pre>\n"},
-        HtmlCase{"- a\n+ b\n1) c\n1. d\n",
-                 "<ul>\n<li>a</li>\n</ul>\n<ul>\n<li>b</li>\n</ul>\n<ol>\n<li>c</li>\n</ol>\n<ol>\n<li>d</li>\n"
-                 "</ol>\n"}));
+        HtmlCase{
+            "- a\n+ b\n1) c\n1. d\n",
+            "<ul>\n<li>a</li>\n</ul>\n<ul>\n<li>b</li>\n</ul>\n<ol>\n<li>c</li>\n</ol>\n<ol>\n<li>d</li>\n"
+            "</ol>\n"}));
 
 TEST(ParserBlocks, FenceLengthsBeyondAByte) {
   const std::string fence(300, '`');
