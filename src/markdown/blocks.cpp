@@ -1,8 +1,12 @@
 // The block parser: reads the source line by line, keeps the chain of open blocks, and builds the block
 // structure; the inline content of paragraphs, headings and table cells is parsed afterwards, once all
 // definitions are known.
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <new>
 #include <string>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
@@ -66,10 +70,33 @@ bool has_leaf_state(NodeType type) {
 
 // Parser state indexed by number, in chunks like the nodes: a vector grown one block at a time would
 // hold its old copy while making a new one of twice the size, which for a document of a million blocks
-// (nested lists or quotes, table cells) was a large part of the parse's peak.
+// (nested lists or quotes, table cells) was a large part of the parse's peak. The chunks are mapped
+// from the system, so what a large document needed goes back to it rather than staying with the heap
+// under the tree's own memory.
 template <typename T>
 class ChunkedList {
+  static_assert(std::is_trivially_destructible_v<T> && std::is_trivially_copyable_v<T>);
+
  public:
+  ChunkedList() = default;
+  ChunkedList(const ChunkedList&) = delete;
+  ChunkedList& operator=(const ChunkedList&) = delete;
+  ChunkedList(ChunkedList&& other) noexcept : chunks_(std::move(other.chunks_)), size_(other.size_) {
+    other.chunks_.clear();
+    other.size_ = 0;
+  }
+  ChunkedList& operator=(ChunkedList&& other) noexcept {
+    if (this != &other) {
+      unmap_from(0);
+      chunks_ = std::move(other.chunks_);
+      size_ = other.size_;
+      other.chunks_.clear();
+      other.size_ = 0;
+    }
+    return *this;
+  }
+  ~ChunkedList() { unmap_from(0); }
+
   T& operator[](std::size_t i) { return chunks_[i >> kShift][i & kMask]; }
   const T& operator[](std::size_t i) const { return chunks_[i >> kShift][i & kMask]; }
   std::size_t size() const { return size_; }
@@ -79,24 +106,29 @@ class ChunkedList {
       size_ = n;
       return;
     }
-    while (chunks_.size() << kShift < n) chunks_.push_back(std::make_unique<T[]>(kMask + 1));
-    for (std::size_t i = size_; i < n; ++i) (*this)[i] = T{};
+    while (chunks_.size() << kShift < n) {
+      void* chunk = ::mmap(nullptr, kChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (chunk == MAP_FAILED) throw std::bad_alloc();
+      chunks_.push_back(static_cast<T*>(chunk));
+    }
+    for (std::size_t i = size_; i < n; ++i) ::new (static_cast<void*>(&(*this)[i])) T{};
     size_ = n;
   }
   // Empties the list, giving its memory back only past `keep` items.
   void clear_for_reuse(std::size_t keep) {
     size_ = 0;
-    const std::size_t chunks = (keep + kMask) >> kShift;
-    if (chunks_.size() > chunks) {
-      chunks_.resize(chunks);
-      chunks_.shrink_to_fit();
-    }
+    unmap_from((keep + kMask) >> kShift);
   }
 
  private:
-  static constexpr std::size_t kShift = 8;
+  static constexpr std::size_t kShift = 14;
   static constexpr std::size_t kMask = (std::size_t{1} << kShift) - 1;
-  std::vector<std::unique_ptr<T[]>> chunks_;
+  static constexpr std::size_t kChunkBytes = sizeof(T) << kShift;  // whole pages
+  void unmap_from(std::size_t keep) {
+    for (std::size_t c = keep; c < chunks_.size(); ++c) ::munmap(chunks_[c], kChunkBytes);
+    if (chunks_.size() > keep) chunks_.resize(keep);
+  }
+  std::vector<T*> chunks_;
   std::size_t size_ = 0;
 };
 
