@@ -1,8 +1,12 @@
 // The block parser: reads the source line by line, keeps the chain of open blocks, and builds the block
 // structure; the inline content of paragraphs, headings and table cells is parsed afterwards, once all
 // definitions are known.
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <new>
 #include <string>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
@@ -29,67 +33,106 @@ constexpr int kCodeIndent = 4;
 
 enum class Match { Matched, Failed, LineDone };
 
-// Parser state of a block node (indexed like the node) while blocks are being built. A table has a
-// block per cell, so the fields are packed.
+// Parser state of a block node (indexed like the node) while blocks are being built. A document can
+// open a block every byte or two (`- - - ...` nests a list and an item per marker, a table has a block
+// per cell), so every block's state is packed in eight bytes; what only leaves use is in a LeafState.
 struct BlockState {
-  bool open = true;
-  bool last_line_blank = false;
-  bool fenced = false;
-  bool defs_done = false;
-  bool task = false;             // a paragraph after a task list marker
-  bool restart = false;          // a paragraph emptied by taking out definitions
-  bool items_end_blank = false;  // a closed list: its last item ends with a blank line
-  bool unclosed_at_end =
-      false;  // raw HTML still open when the source ended (its value keeps the last ending)
-  char fence_char = 0;
-  char list_char = 0;             // bullet, or the delimiter of an ordered list
-  std::uint8_t html_kind = 0;     // 1-7
-  std::uint8_t fence_offset = 0;  // the fence's indentation: 0-3 columns
-  int fence_length = 0;
-  int marker_offset = 0;
-  int padding = 0;
-  std::uint32_t lines_begin = 0;  // a leaf's lines in `lines_`
-  std::uint32_t lines_end = 0;
-  std::uint32_t last_indented_end = 0;  // indented code: end of its last line indented by four columns
-  std::uint32_t start_line = 0;
+  bool open : 1 = true;
+  bool last_line_blank : 1 = false;
+  bool fenced : 1 = false;
+  bool defs_done : 1 = false;
+  bool task : 1 = false;             // a paragraph after a task list marker
+  bool restart : 1 = false;          // a paragraph emptied by taking out definitions
+  bool items_end_blank : 1 = false;  // a closed list: its last item ends with a blank line
+  bool unclosed_at_end : 1 = false;  // raw HTML still open when the source ended (its value keeps
+                                     // the last ending)
+  char mark = 0;  // Code: the fence character; List, ListItem: the bullet or the ordered delimiter
+  std::uint8_t html_kind : 3 = 0;      // 1-7
+  std::uint8_t fence_offset : 2 = 0;   // the fence's indentation: 0-3 columns
+  std::uint8_t marker_offset : 2 = 0;  // ListItem: the marker's indentation, 0-3 columns
+  std::uint8_t padding : 4 = 0;        // ListItem: the marker's width and the spaces after it, 2-14
+  std::uint32_t extra = 0;             // ListItem: the line it starts on; leaves: their LeafState
 };
 
-static_assert(sizeof(BlockState) <= 40);
+static_assert(sizeof(BlockState) == 8);
 
-// The state of each block node, indexed by its id, in chunks like the nodes: a vector grown one block
-// at a time would hold its old copy while making a new one of twice the size, which for a document of
-// a million blocks (nested lists or quotes, table cells) was a large part of the parse's peak.
-class StateList {
+// What a leaf that takes lines (paragraph, code, raw HTML) keeps while it is open.
+struct LeafState {
+  std::uint32_t lines_begin = 0;  // its lines in `lines_`
+  std::uint32_t lines_end = 0;
+  std::uint32_t last_indented_end = 0;  // indented code: end of its last line indented by four columns
+  std::uint32_t fence_length = 0;       // fenced code
+};
+
+bool has_leaf_state(NodeType type) {
+  return type == NodeType::Paragraph || type == NodeType::Code || type == NodeType::Html;
+}
+
+// Parser state indexed by number, in chunks like the nodes: a vector grown one block at a time would
+// hold its old copy while making a new one of twice the size, which for a document of a million blocks
+// (nested lists or quotes, table cells) was a large part of the parse's peak. The chunks are mapped
+// from the system, so what a large document needed goes back to it rather than staying with the heap
+// under the tree's own memory.
+template <typename T>
+class ChunkedList {
+  static_assert(std::is_trivially_destructible_v<T> && std::is_trivially_copyable_v<T>);
+
  public:
-  BlockState& operator[](std::size_t i) { return chunks_[i >> kShift][i & kMask]; }
-  const BlockState& operator[](std::size_t i) const { return chunks_[i >> kShift][i & kMask]; }
+  ChunkedList() = default;
+  ChunkedList(const ChunkedList&) = delete;
+  ChunkedList& operator=(const ChunkedList&) = delete;
+  ChunkedList(ChunkedList&& other) noexcept : chunks_(std::move(other.chunks_)), size_(other.size_) {
+    other.chunks_.clear();
+    other.size_ = 0;
+  }
+  ChunkedList& operator=(ChunkedList&& other) noexcept {
+    if (this != &other) {
+      unmap_from(0);
+      chunks_ = std::move(other.chunks_);
+      size_ = other.size_;
+      other.chunks_.clear();
+      other.size_ = 0;
+    }
+    return *this;
+  }
+  ~ChunkedList() { unmap_from(0); }
+
+  T& operator[](std::size_t i) { return chunks_[i >> kShift][i & kMask]; }
+  const T& operator[](std::size_t i) const { return chunks_[i >> kShift][i & kMask]; }
   std::size_t size() const { return size_; }
-  // New entries start as BlockState{}.
+  // New entries start as T{}.
   void resize(std::size_t n) {
     if (n <= size_) {
       size_ = n;
       return;
     }
-    while (chunks_.size() << kShift < n) chunks_.push_back(std::make_unique<BlockState[]>(kMask + 1));
-    for (std::size_t i = size_; i < n; ++i) (*this)[i] = BlockState{};
+    while (chunks_.size() << kShift < n) {
+      void* chunk = ::mmap(nullptr, kChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (chunk == MAP_FAILED) throw std::bad_alloc();
+      chunks_.push_back(static_cast<T*>(chunk));
+    }
+    for (std::size_t i = size_; i < n; ++i) ::new (static_cast<void*>(&(*this)[i])) T{};
     size_ = n;
   }
   // Empties the list, giving its memory back only past `keep` items.
   void clear_for_reuse(std::size_t keep) {
     size_ = 0;
-    const std::size_t chunks = (keep + kMask) >> kShift;
-    if (chunks_.size() > chunks) {
-      chunks_.resize(chunks);
-      chunks_.shrink_to_fit();
-    }
+    unmap_from((keep + kMask) >> kShift);
   }
 
  private:
-  static constexpr std::size_t kShift = 8;
+  static constexpr std::size_t kShift = 14;
   static constexpr std::size_t kMask = (std::size_t{1} << kShift) - 1;
-  std::vector<std::unique_ptr<BlockState[]>> chunks_;
+  static constexpr std::size_t kChunkBytes = sizeof(T) << kShift;  // whole pages
+  void unmap_from(std::size_t keep) {
+    for (std::size_t c = keep; c < chunks_.size(); ++c) ::munmap(chunks_[c], kChunkBytes);
+    if (chunks_.size() > keep) chunks_.resize(keep);
+  }
+  std::vector<T*> chunks_;
   std::size_t size_ = 0;
 };
+
+using StateList = ChunkedList<BlockState>;
 
 // An inline parse to run once the block structure is complete.
 struct InlineJob {
@@ -106,6 +149,7 @@ struct InlineJob {
 struct Scratch {
   NodeArena nodes;
   StateList state;
+  ChunkedList<LeafState> leaves;
   std::vector<LineSeg> lines;
   std::vector<InlineJob> jobs;
 
@@ -115,6 +159,7 @@ struct Scratch {
   void clear_lists() {
     constexpr std::size_t kKeepItems = std::size_t{1} << 16;
     state.clear_for_reuse(kKeepItems);
+    leaves.clear_for_reuse(kKeepItems);
     clear_for_reuse(lines, kKeepItems);
     clear_for_reuse(jobs, kKeepItems);
   }
@@ -127,6 +172,7 @@ class BlockParser {
         nodes_(scratch.nodes),
         src_(tree.source),
         state_(scratch.state),
+        leaves_(scratch.leaves),
         lines_(scratch.lines),
         jobs_(scratch.jobs) {}
 
@@ -155,7 +201,7 @@ class BlockParser {
   Match match_indented(NodeId container);
   void extend_lists_in_quotes(NodeId deepest);
   bool open_new_block(NodeId& container, bool all_matched, bool maybe_lazy);
-  void add_line(NodeId leaf);
+  void add_line(NodeId block);
   bool accepts_lines(NodeId id) const {
     NodeType t = nodes_[id].type;
     return t == NodeType::Code || t == NodeType::Html || t == NodeType::Yaml;
@@ -166,6 +212,7 @@ class BlockParser {
     return p;
   }
   bool is_open(NodeId id) const { return id < state_.size() && state_[id].open; }
+  LeafState& leaf(NodeId id) { return leaves_[state_[id].extra]; }
   void extend_end(NodeId id, std::uint32_t end) {
     if (nodes_[id].end < end) nodes_[id].end = end;
   }
@@ -192,6 +239,7 @@ class BlockParser {
   NodeArena& nodes_;
   std::string_view src_;
   StateList& state_;
+  ChunkedList<LeafState>& leaves_;
   std::vector<LineSeg>& lines_;
   std::vector<InlineJob>& jobs_;
   std::unordered_set<std::string> link_labels_;
@@ -305,27 +353,33 @@ NodeId BlockParser::add_block(NodeId parent, NodeType type, std::uint32_t start)
   NodeId id = add_node(nodes_, type, start, start);
   append_child(nodes_, parent, id);
   state_.resize(nodes_.size());
-  state_[id].start_line = line_number_;
+  if (type == NodeType::ListItem) {
+    state_[id].extra = line_number_;
+  } else if (has_leaf_state(type)) {
+    state_[id].extra = static_cast<std::uint32_t>(leaves_.size());
+    leaves_.resize(leaves_.size() + 1);
+  }
   tip_ = id;
   return id;
 }
 
-void BlockParser::add_line(NodeId leaf) {
+void BlockParser::add_line(NodeId block) {
   LineSeg seg{src_pos(offset_), line_content_end(), eol_end_, 0};
   if (partial_tab_) {
     seg.start += 1;
     seg.virtual_spaces = static_cast<std::uint32_t>(kTabStop - (column_ % kTabStop));
   }
-  BlockState& s = state_[leaf];
-  if (s.lines_begin == s.lines_end) {
-    s.lines_begin = s.lines_end = static_cast<std::uint32_t>(lines_.size());
+  BlockState& s = state_[block];
+  LeafState& l = leaf(block);
+  if (l.lines_begin == l.lines_end) {
+    l.lines_begin = l.lines_end = static_cast<std::uint32_t>(lines_.size());
     // A paragraph whose definitions were all taken out starts again with this line.
-    if (s.restart) nodes_[leaf].start = first_nonspace_at(seg);
+    if (s.restart) nodes_[block].start = first_nonspace_at(seg);
     s.restart = false;
   }
   lines_.push_back(seg);
-  s.lines_end = static_cast<std::uint32_t>(lines_.size());
-  extend_end(leaf, line_content_end());
+  l.lines_end = static_cast<std::uint32_t>(lines_.size());
+  extend_end(block, line_content_end());
 }
 
 void BlockParser::close_block(NodeId id) {
@@ -427,7 +481,7 @@ void BlockParser::extend_lists_in_quotes(NodeId deepest) {
 Match BlockParser::match_indented(NodeId container) {
   if (indent_ >= kCodeIndent) {
     advance_offset(kCodeIndent, true);
-    state_[container].last_indented_end = line_content_end();
+    leaf(container).last_indented_end = line_content_end();
     return Match::Matched;
   }
   if (blank_) {
@@ -441,11 +495,11 @@ bool BlockParser::closing_fence(NodeId code) {
   BlockState& s = state_[code];
   std::size_t i = first_nonspace_;
   int run = 0;
-  while (i < line_.size() && line_[i] == s.fence_char) {
+  while (i < line_.size() && line_[i] == s.mark) {
     ++i;
     ++run;
   }
-  if (run < s.fence_length) return false;
+  if (static_cast<std::uint32_t>(run) < leaf(code).fence_length) return false;
   while (i < line_.size() && is_space_or_tab(line_[i])) ++i;
   if (i < line_.size()) return false;
   nodes_[code].end = line_content_end();
@@ -505,10 +559,10 @@ void BlockParser::process_line() {
   }
   NodeType ct = nodes_[container].type;
   BlockState& cs = state_[container];
-  cs.last_line_blank = blank_ && ct != NodeType::Blockquote && ct != NodeType::Heading &&
-                       ct != NodeType::ThematicBreak && !(ct == NodeType::Code && cs.fenced) &&
-                       !(ct == NodeType::ListItem && nodes_[container].first_child == kNoNode &&
-                         cs.start_line == line_number_);
+  cs.last_line_blank =
+      blank_ && ct != NodeType::Blockquote && ct != NodeType::Heading && ct != NodeType::ThematicBreak &&
+      !(ct == NodeType::Code && cs.fenced) &&
+      !(ct == NodeType::ListItem && nodes_[container].first_child == kNoNode && cs.extra == line_number_);
   for (NodeId p = nodes_[container].parent; p != kNoNode; p = nodes_[p].parent) {
     state_[p].last_line_blank = false;
   }
@@ -587,7 +641,7 @@ bool BlockParser::open_new_block(NodeId& container, bool all_matched, bool maybe
     std::uint32_t start = src_pos(offset_ + (partial_tab_ ? 1 : 0));
     advance_offset(kCodeIndent, true);
     container = add_block(container, NodeType::Code, start);
-    state_[container].last_indented_end = line_content_end();
+    leaf(container).last_indented_end = line_content_end();
     return true;
   }
   return false;
@@ -642,8 +696,8 @@ bool BlockParser::try_fence(NodeId& container) {
   NodeId code = add_block(container, NodeType::Code, src_pos(first_nonspace_));
   BlockState& s = state_[code];
   s.fenced = true;
-  s.fence_char = fence;
-  s.fence_length = static_cast<int>(length);
+  s.mark = fence;
+  leaf(code).fence_length = static_cast<std::uint32_t>(length);
   s.fence_offset = static_cast<std::uint8_t>(indent_);
   Node& node = nodes_[code];
   node.end = line_content_end();
@@ -674,13 +728,14 @@ bool BlockParser::try_setext(NodeId& container) {
   NodeId para = container;
   extract_definitions(para);
   BlockState& s = state_[para];
-  if (s.lines_begin == s.lines_end) return false;  // only definitions: the line is text
+  const LeafState& l = leaf(para);
+  if (l.lines_begin == l.lines_end) return false;  // only definitions: the line is text
   Node& node = nodes_[para];
   node.type = NodeType::Heading;
   node.depth = marker == '=' ? 1 : 2;
   node.end = line_content_end();
-  node.start = first_nonspace_at(lines_[s.lines_begin]);
-  jobs_.push_back({para, s.lines_begin, s.lines_end});
+  node.start = first_nonspace_at(lines_[l.lines_begin]);
+  jobs_.push_back({para, l.lines_begin, l.lines_end});
   s.open = false;
   tip_ = node.parent;
   line_consumed_ = true;
@@ -770,7 +825,7 @@ bool BlockParser::try_list_item(NodeId& container, bool interrupts_paragraph) {
   bool same_list = false;
   if (ct == NodeType::List) {
     const Node& list = nodes_[container];
-    same_list = list.ordered == ordered && state_[container].list_char == list_char;
+    same_list = list.ordered == ordered && state_[container].mark == list_char;
   }
   if (!same_list) {
     NodeId list = add_block(container, NodeType::List, item_start);
@@ -778,16 +833,16 @@ bool BlockParser::try_list_item(NodeId& container, bool interrupts_paragraph) {
     // Only an ordered list has a start number: a bullet list needs no details record (a list nested
     // in each of a hundred thousand items would otherwise take one apiece).
     if (ordered) details_of(tree_, nodes_, list).start_number = number;
-    state_[list].list_char = list_char;
+    state_[list].mark = list_char;
     container = list;
   }
   NodeId item = add_block(container, NodeType::ListItem, item_start);
   // An item whose first line is empty ends with that line, trailing whitespace included.
   bool empty_line = line_.find_first_not_of(" \t", marker_end) == std::string_view::npos;
   nodes_[item].end = empty_line ? line_content_end() : src_pos(marker_end);
-  state_[item].marker_offset = marker_offset;
-  state_[item].padding = padding;
-  state_[item].list_char = list_char;
+  state_[item].marker_offset = static_cast<std::uint8_t>(marker_offset);
+  state_[item].padding = static_cast<std::uint8_t>(padding);
+  state_[item].mark = list_char;
   container = item;
   return true;
 }
@@ -911,11 +966,12 @@ bool parse_delimiter_row(std::string_view line, std::size_t from, std::vector<Al
 bool BlockParser::try_table(NodeId& container) {
   NodeId para = container;
   BlockState& ps = state_[para];
-  if (ps.lines_begin == ps.lines_end) return false;
+  LeafState& pl = leaf(para);
+  if (pl.lines_begin == pl.lines_end) return false;
   std::vector<Align> align;
   if (!parse_delimiter_row(line_, first_nonspace_, align)) return false;
   // The header row is the paragraph's last line.
-  LineSeg header = lines_[ps.lines_end - 1];
+  LineSeg header = lines_[pl.lines_end - 1];
   if (header.virtual_spaces != 0) return false;
   header.start = first_nonspace_at(header);
   std::string_view header_line = src_.substr(header.start, header.end - header.start);
@@ -927,13 +983,13 @@ bool BlockParser::try_table(NodeId& container) {
     return false;
   }
   NodeId parent = nodes_[para].parent;
-  ps.lines_end -= 1;
-  if (ps.lines_begin == ps.lines_end) {
+  pl.lines_end -= 1;
+  if (pl.lines_begin == pl.lines_end) {
     ps.open = false;
     unlink(nodes_, para);
     tip_ = parent;
   } else {
-    nodes_[para].end = lines_[ps.lines_end - 1].end;
+    nodes_[para].end = lines_[pl.lines_end - 1].end;
     close_block(para);
   }
   NodeId table = add_block(parent, NodeType::Table, header.start);
@@ -988,9 +1044,10 @@ void BlockParser::add_table_row(NodeId table) {
 // Moves link reference definitions at the start of a paragraph out into definition nodes before it.
 void BlockParser::extract_definitions(NodeId paragraph) {
   const BlockState& s = state_[paragraph];
-  if (s.defs_done || s.lines_begin == s.lines_end) return;
-  std::uint32_t begin = s.lines_begin;
-  std::uint32_t count = s.lines_end - s.lines_begin;
+  const LeafState& l = leaf(paragraph);
+  if (s.defs_done || l.lines_begin == l.lines_end) return;
+  std::uint32_t begin = l.lines_begin;
+  std::uint32_t count = l.lines_end - l.lines_begin;
   build_content(src_, &lines_[begin], count, buffer_, content_);
   std::string_view text = content_.text;
   // Content offset of the start of each line.
@@ -1071,36 +1128,38 @@ void BlockParser::extract_definitions(NodeId paragraph) {
     pos = def_end;
     while (consumed_lines < count && line_starts[consumed_lines] < pos) ++consumed_lines;
   }
-  BlockState& after = state_[paragraph];  // the vector may have grown
+  BlockState& after = state_[paragraph];
+  LeafState& lines = leaf(paragraph);
   if (pos < text.size()) after.defs_done = true;
-  after.lines_begin += consumed_lines;
-  if (consumed_lines > 0 && after.lines_begin < after.lines_end) {
-    nodes_[paragraph].start = first_nonspace_at(lines_[after.lines_begin]);
+  lines.lines_begin += consumed_lines;
+  if (consumed_lines > 0 && lines.lines_begin < lines.lines_end) {
+    nodes_[paragraph].start = first_nonspace_at(lines_[lines.lines_begin]);
   }
-  after.restart = after.lines_begin == after.lines_end;
+  after.restart = lines.lines_begin == lines.lines_end;
 }
 
 void BlockParser::finish_paragraph(NodeId paragraph) {
   extract_definitions(paragraph);
-  BlockState& s = state_[paragraph];
-  if (s.lines_begin == s.lines_end) {
+  const LeafState& l = leaf(paragraph);
+  if (l.lines_begin == l.lines_end) {
     unlink(nodes_, paragraph);
     return;
   }
-  jobs_.push_back({paragraph, s.lines_begin, s.lines_end, false, s.task});
+  jobs_.push_back({paragraph, l.lines_begin, l.lines_end, false, state_[paragraph].task});
 }
 
 void BlockParser::finish_code(NodeId code) {
-  BlockState& s = state_[code];
+  const BlockState& s = state_[code];
+  const LeafState& l = leaf(code);
   Node& node = nodes_[code];
-  std::uint32_t begin = s.lines_begin;
-  std::uint32_t end = s.lines_end;
+  std::uint32_t begin = l.lines_begin;
+  std::uint32_t end = l.lines_end;
   if (!s.fenced) {
     // Trailing lines with nothing after the indentation are not part of the value; the block still
     // reaches the end of the last line that was indented (as in the reference parser).
     while (end > begin && lines_[end - 1].end == lines_[end - 1].start && lines_[end - 1].virtual_spaces == 0)
       --end;
-    if (end > begin) node.end = std::max(lines_[end - 1].end, s.last_indented_end);
+    if (end > begin) node.end = std::max(lines_[end - 1].end, l.last_indented_end);
   }
   buffer_.clear();
   for (std::uint32_t k = begin; k < end; ++k) {
@@ -1118,17 +1177,18 @@ void BlockParser::finish_code(NodeId code) {
 }
 
 void BlockParser::finish_html(NodeId html) {
-  BlockState& s = state_[html];
+  const BlockState& s = state_[html];
+  const LeafState& range = leaf(html);
   Node& node = nodes_[html];
   buffer_.clear();
-  for (std::uint32_t k = s.lines_begin; k < s.lines_end; ++k) {
+  for (std::uint32_t k = range.lines_begin; k < range.lines_end; ++k) {
     const LineSeg& l = lines_[k];
     buffer_.append(l.virtual_spaces, ' ');
     buffer_.append(src_.substr(l.start, l.end - l.start));
-    if (k + 1 < s.lines_end || s.unclosed_at_end) buffer_.append(src_.substr(l.end, l.eol_end - l.end));
+    if (k + 1 < range.lines_end || s.unclosed_at_end) buffer_.append(src_.substr(l.end, l.eol_end - l.end));
   }
   node.value = tree_.strings.save(buffer_);
-  if (s.lines_begin < s.lines_end) node.start = std::min(node.start, lines_[s.lines_begin].start);
+  if (range.lines_begin < range.lines_end) node.start = std::min(node.start, lines_[range.lines_begin].start);
 }
 
 // Whether a block ends with a blank line, looking into the last items of lists. A closed list keeps the
@@ -1261,6 +1321,7 @@ void BlockParser::run() {
   // The inlines need no block state: its memory (a table of a million cells has as many states) goes
   // before the inline nodes are made.
   state_.clear_for_reuse(std::size_t{1} << 16);
+  leaves_.clear_for_reuse(std::size_t{1} << 16);
 
   // Inline content, now that every definition is known.
   InlineContext context{tree_, nodes_, link_labels_, footnote_labels_};

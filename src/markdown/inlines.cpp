@@ -51,6 +51,11 @@ struct Bracket {
   bool active;
 };
 
+// The delimiter characters' slots in per-character tables: `*`, `_`, `~`.
+int char_slot(char ch) {
+  return ch == '*' ? 0 : ch == '_' ? 1 : 2;
+}
+
 constexpr ByteSet kEmailAtext("+-._", true);
 inline bool is_email_atext(char c) {
   return kEmailAtext(c);
@@ -186,6 +191,7 @@ class InlineParser {
   bool label_defined(std::string_view raw) const;
 
   // Emphasis.
+  bool closer_possible_after(char ch, std::size_t from);
   void push_delimiter(NodeId node, char ch, int length, bool can_open, bool can_close);
   void remove_delimiter(std::size_t index);
   void process_emphasis(std::size_t bottom);
@@ -212,6 +218,10 @@ class InlineParser {
 
   std::vector<Delimiter>& delimiters_;
   std::size_t last_delimiter_ = kNone;
+  std::array<std::size_t, 3> openers_{};  // delimiters on the stack that can open, per character
+  static constexpr std::size_t kUnknown = kNone - 1;
+  // Per character: the position of the last run that may close (kNone: none), kUnknown until needed.
+  std::array<std::size_t, 3> last_closer_{kUnknown, kUnknown, kUnknown};
   std::vector<Bracket>& brackets_;
   std::vector<NodeId>& images_;
 
@@ -893,14 +903,41 @@ void InlineParser::delimiter_run() {
     can_close = right_flanking;
   }
   if (ch == '~' && length > 2) can_open = can_close = false;
+  // A run that no other run can ever match stays in the running text: it would only cost a node and a
+  // delimiter entry for the rest of the paragraph (`*a_ *a_ ...` has a run every two bytes). It can
+  // close nothing when no opener of its character is on the stack (openers only come later), and open
+  // nothing when no closing run of its character can follow.
+  int slot = char_slot(ch);
+  bool may_close = can_close && openers_[slot] > 0;
+  bool may_open = can_open && closer_possible_after(ch, pos_);
+  if (!may_close && !may_open) return;
   flush_text(start);
   NodeId node = append(NodeType::Text, start, pos_);
   text_start_ = pos_;
-  if (can_open || can_close) push_delimiter(node, ch, length, can_open, can_close);
+  push_delimiter(node, ch, length, can_open, can_close);
+}
+
+// Whether a run of `ch` that can close may start at or after `from`. A closing run follows a character
+// other than whitespace, so the last `ch` after such a character bounds them all; anything that is not
+// ASCII whitespace counts, which errs on the side of a closer. Found from the end, once per character.
+bool InlineParser::closer_possible_after(char ch, std::size_t from) {
+  std::size_t& last = last_closer_[char_slot(ch)];
+  if (last == kUnknown) {
+    last = kNone;
+    for (std::size_t i = text_.size(); i-- > 1;) {
+      unsigned char before = static_cast<unsigned char>(text_[i - 1]);
+      if (text_[i] == ch && (before >= 0x80 || !is_unicode_whitespace_code(before))) {
+        last = i;
+        break;
+      }
+    }
+  }
+  return last != kNone && last >= from;
 }
 
 void InlineParser::push_delimiter(NodeId node, char ch, int length, bool can_open, bool can_close) {
   delimiters_.push_back({node, length, length, last_delimiter_, kNone, ch, can_open, can_close});
+  if (can_open) ++openers_[char_slot(ch)];
   std::size_t index = delimiters_.size() - 1;
   if (last_delimiter_ != kNone) delimiters_[last_delimiter_].next = index;
   last_delimiter_ = index;
@@ -908,16 +945,13 @@ void InlineParser::push_delimiter(NodeId node, char ch, int length, bool can_ope
 
 void InlineParser::remove_delimiter(std::size_t index) {
   Delimiter& d = delimiters_[index];
+  if (d.can_open) --openers_[char_slot(d.ch)];
   if (d.prev != kNone) delimiters_[d.prev].next = d.next;
   if (d.next != kNone) {
     delimiters_[d.next].prev = d.prev;
   } else {
     last_delimiter_ = d.prev;
   }
-}
-
-int char_slot(char ch) {
-  return ch == '*' ? 0 : ch == '_' ? 1 : 2;
 }
 
 void InlineParser::process_emphasis(std::size_t bottom) {

@@ -83,7 +83,8 @@ class OptionalView {
  public:
   constexpr OptionalView() = default;
   constexpr OptionalView(std::nullopt_t) {}
-  constexpr OptionalView(std::string_view value) : view_(value.data() != nullptr ? value : std::string_view("")) {}
+  constexpr OptionalView(std::string_view value)
+      : view_(value.data() != nullptr ? value : std::string_view("")) {}
   constexpr OptionalView(const std::optional<std::string_view>& value)
       : OptionalView(value ? OptionalView(*value) : OptionalView()) {}
 
@@ -91,7 +92,9 @@ class OptionalView {
   constexpr explicit operator bool() const { return has_value(); }
   constexpr const std::string_view& operator*() const { return view_; }
   constexpr const std::string_view* operator->() const { return &view_; }
-  constexpr std::string_view value_or(std::string_view fallback) const { return has_value() ? view_ : fallback; }
+  constexpr std::string_view value_or(std::string_view fallback) const {
+    return has_value() ? view_ : fallback;
+  }
   operator std::optional<std::string_view>() const {
     return has_value() ? std::optional<std::string_view>(view_) : std::nullopt;
   }
@@ -114,19 +117,70 @@ class OptionalView {
 // The fields that only some kinds of node have; a node's `details` indexes Tree::details. A document
 // of many links has one apiece, so the optional fields take the room of a plain view.
 struct NodeDetails {
-  std::string_view url;      // Link, Image, Definition
-  OptionalView title;        // Link, Image, Definition
-  std::string_view alt;                   // Image, ImageReference: plain text of the description
-  std::string_view label;       // references and definitions: the label (escapes and references decoded)
-  std::string_view identifier;  // references and definitions: normalize_label() of the label as
-                                // written; a reference matches the first definition with it
-  OptionalView lang;  // Code: first word of the info string
-  OptionalView meta;  // Code: rest of the info string
-  std::vector<Align> align;              // Table: one entry per column
-  std::uint32_t start_number = 0;        // List: the first item's number when ordered
+  std::string_view url;            // Link, Image, Definition
+  OptionalView title;              // Link, Image, Definition
+  std::string_view alt;            // Image, ImageReference: plain text of the description
+  std::string_view label;          // references and definitions: the label (escapes and references decoded)
+  std::string_view identifier;     // references and definitions: normalize_label() of the label as
+                                   // written; a reference matches the first definition with it
+  OptionalView lang;               // Code: first word of the info string
+  OptionalView meta;               // Code: rest of the info string
+  std::vector<Align> align;        // Table: one entry per column
+  std::uint32_t start_number = 0;  // List: the first item's number when ordered
 };
 
 inline constexpr std::uint32_t kNoDetails = 0xffffffffu;
+
+// The details of a tree's nodes: a list grown by doubling holds its old copy while it makes the new
+// one, and a document of a link every few bytes has a record for each. The first 1024 are a vector (a
+// small document has a few); further ones go in chunks of 1024 mapped from the system, which go back
+// to it with the tree instead of staying with the heap. Indexed like a vector.
+class DetailsList {
+ public:
+  DetailsList() = default;
+  DetailsList(const DetailsList&) = delete;
+  DetailsList& operator=(const DetailsList&) = delete;
+  DetailsList(DetailsList&& other) noexcept
+      : first_(std::move(other.first_)), chunks_(std::move(other.chunks_)), size_(other.size_) {
+    other.first_.clear();
+    other.chunks_.clear();
+    other.size_ = 0;
+  }
+  DetailsList& operator=(DetailsList&& other) noexcept {
+    if (this != &other) {
+      free_all();
+      first_ = std::move(other.first_);
+      chunks_ = std::move(other.chunks_);
+      size_ = other.size_;
+      other.first_.clear();
+      other.chunks_.clear();
+      other.size_ = 0;
+    }
+    return *this;
+  }
+  ~DetailsList() { free_all(); }
+
+  NodeDetails& operator[](std::size_t i) {
+    return i < kChunk ? first_[i] : chunks_[(i >> kShift) - 1][i & kMask];
+  }
+  const NodeDetails& operator[](std::size_t i) const {
+    return i < kChunk ? first_[i] : chunks_[(i >> kShift) - 1][i & kMask];
+  }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+  // Adds an empty record.
+  NodeDetails& emplace_back();
+
+ private:
+  static constexpr std::size_t kShift = 10;
+  static constexpr std::size_t kChunk = std::size_t{1} << kShift;
+  static constexpr std::size_t kMask = kChunk - 1;
+  void free_all();
+  std::vector<NodeDetails> first_;
+  std::vector<NodeDetails*> chunks_;
+  std::size_t size_ = 0;
+};
 
 // A node: kept small, since a document has many (most are text). Kind-specific fields beyond these are
 // in Tree::details (see Tree::details_of).
@@ -268,9 +322,9 @@ class StringStore {
 };
 
 struct Tree {
-  NodeList nodes;                    // nodes[kRoot] is the root; pre-order
-  std::vector<NodeDetails> details;  // the kind-specific fields of some nodes
-  std::string_view source;           // the parsed text (the tree's own copy)
+  NodeList nodes;           // nodes[kRoot] is the root; pre-order
+  DetailsList details;      // the kind-specific fields of some nodes
+  std::string_view source;  // the parsed text (the tree's own copy)
   StringStore strings;
 
   // The kind-specific fields of a node (all empty when it has none): `tree.details_of(id).url`.

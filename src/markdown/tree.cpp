@@ -1,6 +1,7 @@
 // The tree's storage, node names, label normalisation, and the final renumbering of nodes in document order.
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -66,6 +67,39 @@ void NodeList::free_all() {
   for (std::size_t chunk = 0; chunk < chunks_.size(); ++chunk) release_chunk(chunk);
   chunks_.clear();
   slabs_.clear();
+  size_ = 0;
+}
+
+namespace {
+constexpr std::size_t kPage = 4096;
+constexpr std::size_t kDetailsChunkBytes =
+    ((std::size_t{1} << 10) * sizeof(NodeDetails) + kPage - 1) / kPage * kPage;
+}  // namespace
+
+NodeDetails& DetailsList::emplace_back() {
+  if (size_ < kChunk) {
+    ++size_;
+    return first_.emplace_back();
+  }
+  if ((size_ & kMask) == 0) {
+    void* chunk =
+        ::mmap(nullptr, kDetailsChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (chunk == MAP_FAILED) throw std::bad_alloc();
+    chunks_.push_back(static_cast<NodeDetails*>(chunk));
+  }
+  NodeDetails* record = ::new (static_cast<void*>(&chunks_.back()[size_ & kMask])) NodeDetails();
+  ++size_;
+  return *record;
+}
+
+void DetailsList::free_all() {
+  for (std::size_t c = 0; c < chunks_.size(); ++c) {
+    const std::size_t used = std::min(kChunk, size_ - kChunk * (c + 1));
+    for (std::size_t i = 0; i < used; ++i) chunks_[c][i].~NodeDetails();
+    ::munmap(chunks_[c], kDetailsChunkBytes);
+  }
+  chunks_.clear();
+  first_.clear();
   size_ = 0;
 }
 

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "html_render.hpp"
 #include "markdown/parser.hpp"
 #include "tree_json.hpp"
 
@@ -346,6 +347,73 @@ TEST(ParserRobustness, DeepNestingAndOddBytes) {
     EXPECT_LE(node.end, odd.size());
   }
   EXPECT_EQ(parse("").nodes.size(), 1u);
+}
+
+struct HtmlCase {
+  const char* markdown;
+  const char* html;
+};
+
+class RenderedAs : public ::testing::TestWithParam<HtmlCase> {};
+
+TEST_P(RenderedAs, Html) {
+  EXPECT_EQ(testing::normalize_html(testing::render_html(parse(GetParam().markdown))),
+            testing::normalize_html(GetParam().html));
+}
+
+// Delimiter runs that no other run can match are left in the text as soon as they are read; these are
+// the runs at the edge of that test: a closer's only possible opener is of another character or comes
+// after it, an opener's only possible closer follows a non-ASCII or escaped character, or sits inside a
+// link text or code span.
+INSTANTIATE_TEST_SUITE_P(DelimiterRunsThatCannotMatch, RenderedAs,
+                         ::testing::Values(HtmlCase{"a* *b\n", "<p>a* *b</p>\n"},
+                                           HtmlCase{"*a_ *a_ _b*\n", "<p>*a_ <em>a_ _b</em></p>\n"},
+                                           HtmlCase{"_a* b_ *c\n", "<p><em>a* b</em> *c</p>\n"},
+                                           HtmlCase{"a_ _b_\n", "<p>a_ <em>b</em></p>\n"},
+                                           HtmlCase{"*a \xc3\xa9*\n", "<p><em>a \xc3\xa9</em></p>\n"},
+                                           HtmlCase{"*a\xc2\xa0*\n", "<p>*a\xc2\xa0*</p>\n"},
+                                           HtmlCase{"*a\\**\n", "<p><em>a*</em></p>\n"},
+                                           HtmlCase{"*a [b*](/c)\n", "<p>*a <a href=\"/c\">b*</a></p>\n"},
+                                           HtmlCase{"*a `b*` c\n", "<p>*a <code>b*</code> c</p>\n"},
+                                           HtmlCase{"~~a ~~~b~~~ c~~\n", "<p><del>a ~~~b~~~ c</del></p>\n"},
+                                           HtmlCase{"**a*\n", "<p>*<em>a</em></p>\n"}));
+
+// The packed state of list items and fences at the ends of their ranges: the widest ordered marker
+// with the most spaces after it, the deepest marker indentation, and fences far longer than three.
+INSTANTIATE_TEST_SUITE_P(
+    BlockStateLimits, RenderedAs,
+    ::testing::Values(
+        HtmlCase{"123456789.    a\n\n              b\n",
+                 "<ol start=\"123456789\">\n<li>\n<p>a</p>\n<p>b</p>\n</li>\n</ol>\n"},
+        HtmlCase{"123456789.    a\n\n             b\n",
+                 "<ol start=\"123456789\">\n<li>a</li>\n</ol>\n<pre><code>         b\n</code></pre>\n"},
+        HtmlCase{"   -    a\n\n        b\n", "<ul>\n<li>\n<p>a</p>\n<p>b</p>\n</li>\n</ul>\n"},
+        HtmlCase{"   -    a\n\n       b\n", "<ul>\n<li>a</li>\n</ul>\n<pre><code>   b\n</code></pre>\n"},
+        HtmlCase{
+            "- a\n+ b\n1) c\n1. d\n",
+            "<ul>\n<li>a</li>\n</ul>\n<ul>\n<li>b</li>\n</ul>\n<ol>\n<li>c</li>\n</ol>\n<ol>\n<li>d</li>\n"
+            "</ol>\n"}));
+
+TEST(ParserBlocks, FenceLengthsBeyondAByte) {
+  const std::string fence(300, '`');
+  Tree tree = parse(fence + "\n" + std::string(299, '`') + "\nx\n" + fence + "\nafter\n");
+  NodeId code = find_first(tree, NodeType::Code);
+  ASSERT_NE(code, kNoNode);
+  EXPECT_EQ(tree.nodes[code].value, std::string(299, '`') + "\nx");
+  EXPECT_NE(find_first(tree, NodeType::Paragraph), kNoNode);
+}
+
+// Link details past the first few hundred live in further chunks of the details list.
+TEST(ParserDetails, ManyLinksKeepTheirOwnFields) {
+  std::string text;
+  for (int i = 0; i < 1500; ++i) text += "[l](/u" + std::to_string(i) + " \"t" + std::to_string(i) + "\") ";
+  Tree tree = parse(text + "\n");
+  std::vector<NodeId> links = find_all(tree, NodeType::Link);
+  ASSERT_EQ(links.size(), 1500u);
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    EXPECT_EQ(tree.details_of(links[i]).url, "/u" + std::to_string(i));
+    EXPECT_EQ(tree.details_of(links[i]).title, "t" + std::to_string(i));
+  }
 }
 
 // Parses reuse working memory per thread: a parse after a larger, different one, or on several threads
