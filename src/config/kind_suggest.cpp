@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstdint>
 #include <cctype>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <utility>
@@ -223,6 +223,13 @@ constexpr NameKind kFileWords[] = {
     {"responsibilities", K::reference},
     {"specification", K::reference},
     {"spec", K::reference},
+    {"charter", K::reference},
+    {"ladder", K::reference},  // the roles of a group and what each asks
+    {"role", K::reference},
+    {"roles", K::reference},
+    {"criteria", K::reference},
+    {"offboarding", K::howto},
+    {"goals", K::plan},
 };
 
 // Parts of a name that tell a dated record, compared inside the lowercase name.
@@ -365,6 +372,19 @@ constexpr HeadingKind kSectionHeadings[] = {
     {"role description", K::reference},
     {"time commitment", K::reference},
     {"skills and qualifications", K::reference},
+    {"what's expected", K::reference},
+    {"what’s expected", K::reference},
+    // How a group chooses its members and decides.
+    {"eligibility for voting", K::reference},
+    {"eligibility for candidacy", K::reference},
+    {"length of terms", K::reference},
+    {"term limits", K::reference},
+    {"vacancies", K::reference},
+    {"decision making", K::reference},
+    {"decision-making", K::reference},
+    {"quorum", K::reference},
+    {"voting", K::reference},
+    {"checklist", K::howto},
     // Procedures.
     {"prerequisites", K::howto},
     {"before you begin", K::howto},
@@ -387,11 +407,188 @@ constexpr HeadingKind kSectionHeadings[] = {
 
 // Verbs that open the title of a procedure.
 constexpr std::string_view kImperativeVerbs[] = {
-    "install",   "configure", "set up",          "setting up",  "create",  "add",     "run",     "build",
-    "deploy",    "use",       "using",           "enable",      "update",  "write",   "writing", "migrate",
-    "migrating", "upgrade",   "upgrading",       "start",       "connect", "publish", "test",    "debug",
-    "define",    "how to",    "getting started", "get started",
+    "install",
+    "configure",
+    "set up",
+    "setting up",
+    "create",
+    "add",
+    "run",
+    "build",
+    "deploy",
+    "use",
+    "using",
+    "enable",
+    "update",
+    "write",
+    "writing",
+    "migrate",
+    "migrating",
+    "upgrade",
+    "upgrading",
+    "start",
+    "connect",
+    "publish",
+    "test",
+    "debug",
+    "define",
+    "how to",
+    "getting started",
+    "get started",
+    // The same verbs as the titles of procedures often name them: "Adding a new member".
+    "adding",
+    "creating",
+    "running",
+    "building",
+    "deploying",
+    "enabling",
+    "updating",
+    "requesting",
+    "opening",
+    "getting",
+    "submitting",
+    "measuring",
+    "profiling",
+    "monitoring",
+    "offboarding",
+    "onboarding",
+    "publishing",
+    "releasing",
+    "preparing",
+    "configuring",
+    "installing",
 };
+
+// What a title calls its document: the head noun of its phrase ("Calendar and Meeting
+// Guidelines", "Mentee Guide for Group Mentoring", "Role: SIG Chair").
+constexpr NameKind kTitleHeads[] = {
+    {"guide", K::howto},
+    {"guides", K::howto},
+    {"user guide", K::howto},
+    {"handbook", K::howto},
+    {"tutorial", K::howto},
+    {"process", K::howto},
+    {"procedure", K::howto},
+    {"procedures", K::howto},
+    {"workflow", K::howto},
+    {"instructions", K::howto},
+    {"checklist", K::howto},
+    {"howto", K::howto},
+    {"quickstart", K::howto},
+    {"quick start", K::howto},
+    {"style guide", K::reference},  // rules of writing, not a procedure
+    {"guidelines", K::reference},
+    {"policy", K::reference},
+    {"policies", K::reference},
+    {"conventions", K::reference},
+    {"rules", K::reference},
+    {"charter", K::reference},
+    {"charters", K::reference},
+    {"reference", K::reference},
+    {"glossary", K::reference},
+    {"faq", K::reference},
+    {"faqs", K::reference},
+    {"specification", K::reference},
+    {"specifications", K::reference},
+    {"requirements", K::reference},
+    {"responsibilities", K::reference},
+    {"values", K::reference},
+    {"standards", K::reference},
+    {"criteria", K::reference},
+    {"terminology", K::reference},
+    {"definition", K::reference},
+    {"definitions", K::reference},
+    {"permissions", K::reference},
+    {"role", K::reference},  // what a role asks and allows
+    {"roles", K::reference},
+    {"lead", K::reference},
+    {"chair", K::reference},
+    {"ladder", K::reference},
+    {"runbook", K::runbook},
+    {"playbook", K::runbook},
+    {"roadmap", K::plan},
+    {"plan", K::plan},
+    {"proposal", K::plan},
+    {"vision", K::plan},
+    {"goals", K::plan},
+    {"backlog", K::plan},
+    {"curriculum", K::plan},
+    {"position statement", K::adr},
+    {"decision record", K::adr},
+    {"adr", K::adr},
+    {"changelog", K::changelog},
+    {"release notes", K::changelog},
+    {"meeting notes", K::changelog},
+    {"session notes", K::changelog},
+    {"minutes", K::changelog},
+    {"retrospective", K::changelog},
+    {"annual report", K::changelog},
+    {"transparency report", K::changelog},
+};
+
+// Words after which a title's phrase goes on to its subject: "Guide *for* mentees".
+constexpr std::string_view kPrepositions[] = {"for",  "of", "in",    "on", "to", "with",
+                                              "from", "by", "about", "at", "vs"};
+
+bool is_preposition(std::string_view word) {
+  return std::find(std::begin(kPrepositions), std::end(kPrepositions), word) != std::end(kPrepositions);
+}
+
+// The kind a title names with its head noun, or nothing. The title is cut into parts at colons,
+// parentheses and dashes ("Role: SIG Chair", "Extensions (position statement)"); in each part the
+// phrase before its first preposition ends with the head; the first part whose head names a kind
+// decides.
+std::optional<K> title_head_kind(std::string_view title) {
+  std::string text = lower(title);
+  if (text.ends_with("code of conduct")) return K::reference;
+  // Dashes between words part a title as colons do.
+  for (std::string_view dash : {" - ", "\u2013", "\u2014"}) {
+    for (std::size_t at = text.find(dash); at != std::string::npos; at = text.find(dash, at + 1))
+      text.replace(at, dash.size(), std::string(dash.size(), ':'));
+  }
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find_first_of(":()[]|", start);
+    if (end == std::string::npos) end = text.size();
+    std::string_view part = std::string_view(text).substr(start, end - start);
+    start = end + 1;
+    std::array<std::string_view, 2> last{};  // the two words before the first preposition
+    std::size_t i = 0;
+    while (i < part.size()) {
+      while (i < part.size() && !std::isalnum(static_cast<unsigned char>(part[i]))) ++i;
+      std::size_t word_start = i;
+      while (i < part.size() && (std::isalnum(static_cast<unsigned char>(part[i])) || part[i] == '\'')) ++i;
+      if (i == word_start) break;
+      std::string_view word = part.substr(word_start, i - word_start);
+      if (is_preposition(word)) break;
+      if (last[1].empty() || !std::all_of(word.begin(), word.end(), [](char c) { return is_digit(c); })) {
+        last[0] = last[1];
+        last[1] = word;
+      }
+    }
+    if (last[1].empty()) continue;
+    if (!last[0].empty()) {
+      std::string phrase = std::string(last[0]) + " " + std::string(last[1]);
+      if (auto kind = find_name(kTitleHeads, phrase)) return kind;
+    }
+    if (auto kind = find_name(kTitleHeads, last[1])) return kind;
+  }
+  return std::nullopt;
+}
+
+// The value of `title:` in YAML frontmatter, unquoted, when it is a plain one-line string.
+std::string_view frontmatter_title(std::string_view raw) {
+  std::size_t at = raw.starts_with("title:") ? 0 : raw.find("\ntitle:");
+  if (at == std::string_view::npos) return {};
+  at += raw[at] == '\n' ? 7 : 6;
+  std::string_view value = raw.substr(
+      at, raw.find('\n', at) == std::string_view::npos ? std::string_view::npos : raw.find('\n', at) - at);
+  value = trim(value);
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+    value = value.substr(1, value.size() - 2);
+  }
+  return value;
+}
 
 bool starts_with_word(std::string_view text, std::string_view word) {
   return text.starts_with(word) &&
@@ -413,7 +610,8 @@ bool version_heading(std::string_view key) {
     // "3.1 Trigger" numbers a section; "1.2.0", "1.2 (2020-01-01)" and "1.2 - beta" name a release.
     std::size_t end = digits + 1;
     while (end < text.size() && is_digit(text[end])) ++end;
-    if (end + 1 < text.size() && text[end] == ' ' && std::isalpha(static_cast<unsigned char>(text[end + 1]))) {
+    if (end + 1 < text.size() && text[end] == ' ' &&
+        std::isalpha(static_cast<unsigned char>(text[end + 1]))) {
       return false;
     }
     return true;
@@ -425,8 +623,9 @@ bool version_heading(std::string_view key) {
 // "August 17, 2016", "17 Aug 2016", "March 2024": a heading that opens with a date written with
 // the month's name, and has its year.
 bool month_date_heading(std::string_view key) {
-  static constexpr std::string_view kMonths[] = {"january", "february", "march",     "april",   "may",      "june",
-                                                 "july",    "august",   "september", "october", "november", "december"};
+  static constexpr std::string_view kMonths[] = {"january",   "february", "march",    "april",
+                                                 "may",       "june",     "july",     "august",
+                                                 "september", "october",  "november", "december"};
   std::string_view text = key;
   std::size_t day = 0;
   while (day < text.size() && day < 2 && is_digit(text[day])) ++day;
@@ -656,16 +855,31 @@ void place_signals(std::string_view path, Scores& scores) {
     while (digits < stem.size() && is_digit(stem[digits])) ++digits;
     bool numbered = (digits == 3 || digits == 4) && stem.size() > digits + 1 &&
                     (stem[digits] == '-' || stem[digits] == '_');
-    std::optional<K> word_kind;
+    std::optional<K> word_kind, head_kind;
     if (auto kind = find_name(kFileWords, stem)) word_kind = kind;
+    // The head of the name's phrase decides, as in a title: the last word with a kind before the
+    // first preposition ("api-review-process", "migration-to-structured-logging"); failing that,
+    // the first word with a kind after it.
     std::size_t start = 0;
+    bool head = true;
+    std::optional<K> after_head;
     while (!word_kind && start < stem.size()) {
       std::size_t end = stem.find_first_of("-_. ", start);
       if (end == std::string::npos) end = stem.size();
-      if (auto kind = find_name(kFileWords, std::string_view(stem).substr(start, end - start)))
-        word_kind = kind;
+      std::string_view word = std::string_view(stem).substr(start, end - start);
+      if (head && is_preposition(word)) {
+        head = false;
+      } else if (auto kind = find_name(kFileWords, word)) {
+        if (head) {
+          head_kind = kind;
+        } else {
+          after_head = kind;
+          break;
+        }
+      }
       start = end + 1;
     }
+    if (!word_kind) word_kind = head_kind ? head_kind : after_head;
     bool style_guide = stem.find("style-guide") != std::string::npos ||
                        stem.find("style_guide") != std::string::npos ||
                        stem.find("styleguide") != std::string::npos;
@@ -793,6 +1007,7 @@ void content_signals(std::string_view doc_name, const md::Document& doc, Scores&
   std::array<std::vector<std::string>, kKindCount> sections, section_keys;
   std::size_t versions = 0, code_headings = 0, headings = 0, questions = 0, step_headings = 0;
   bool title_seen = false;
+  std::string_view first_heading;
   for (const md::Section& section : doc.sections) {
     if (!section.heading) continue;
     ++headings;
@@ -806,6 +1021,7 @@ void content_signals(std::string_view doc_name, const md::Document& doc, Scores&
           break;
         }
       }
+      first_heading = trim(*section.heading);
     }
     std::string lowered = lower(trim(*section.heading));
     if (version_heading(lowered) || month_date_heading(lowered)) {
@@ -830,6 +1046,16 @@ void content_signals(std::string_view doc_name, const md::Document& doc, Scores&
         }
         break;
       }
+    }
+  }
+  // The frontmatter's title, then the first heading: what the author calls the page.
+  std::string_view frontmatter_title_text;
+  if (doc.frontmatter && doc.frontmatter->errors.empty())
+    frontmatter_title_text = frontmatter_title(doc.frontmatter->raw);
+  for (std::string_view title : {frontmatter_title_text, first_heading}) {
+    if (auto kind = title_head_kind(title)) {
+      scores.add(*kind, 2, "title " + quoted(title), false);
+      break;
     }
   }
   for (std::size_t i = 0; i < kKindCount; ++i) {

@@ -156,8 +156,8 @@ TEST(KindSuggest, GovernancePagesStepHeadingsAndDatedSections) {
       {"section numbers are no versions", "x.md",
        "# X\n\n## 1.1 Background\n\nA.\n\n## 2.1 Trigger by hand\n\nB.\n\n## 3.1 Action in the cloud\n\nC.\n",
        std::nullopt},
-      {"a month without a year is no date", "x.md",
-       "# X\n\n## May we merge?\n\nA.\n\n## March on\n\nB.\n", std::nullopt},
+      {"a month without a year is no date", "x.md", "# X\n\n## May we merge?\n\nA.\n\n## March on\n\nB.\n",
+       std::nullopt},
       {"role sections", "x.md",
        "# Approver\n\n## Requirements\n\nA.\n\n## Responsibilities and privileges\n\nB.\n",
        DocumentKind::reference},
@@ -172,6 +172,47 @@ TEST(KindSuggest, GovernancePagesStepHeadingsAndDatedSections) {
       {"table of contents page", "src/SUMMARY.md", "# Summary\n\n- [A](a.md)\n", DocumentKind::readme,
        Confidence::medium},
       {"book foreword", "src/foreword.md", "# Foreword\n\nWords.\n", DocumentKind::readme},
+  };
+  expect_suggestions(cases);
+}
+
+TEST(KindSuggest, TitlesNameTheirDocuments) {
+  // A title's head noun, in the frontmatter's title or the first heading, says what the page is;
+  // the subject after a preposition or a colon's second part does not. A name is read the same way.
+  const std::vector<Case> cases = {
+      {"guidelines title and name agree", "comms/zoom-guidelines.md", "# Zoom Guidelines\n\nBe kind.\n",
+       DocumentKind::reference, Confidence::high},
+      {"frontmatter title", "comms/calendar.md",
+       "---\ntitle: \"Calendar and Meeting Guidelines\"\n---\n## Establishing a meeting\n\nA.\n",
+       DocumentKind::reference},
+      {"head before the preposition", "mentoring/mentees.md", "# Mentee Guide for Group Mentoring\n\nA.\n",
+       DocumentKind::howto},
+      {"subject after the preposition is no head", "x.md", "# Guide to the Roadmap\n\nA.\n",
+       DocumentKind::howto},
+      {"part before the colon", "sig-network/chair.md", "# Role: SIG Chair\n\nA.\n", DocumentKind::reference},
+      {"parenthesised part", "sig-x/extensions.md", "# API Extensions (SIG position statement)\n\nA.\n",
+       DocumentKind::adr},
+      {"dash parts", "sig-x/sameness.md", "# Namespace Sameness - SIG Multicluster Position Statement\n",
+       DocumentKind::adr},
+      {"style guide is no procedure", "x.md", "# Event style guide\n", DocumentKind::reference},
+      {"code of conduct at the end", "x.md", "# Kubernetes Community Code of Conduct\n",
+       DocumentKind::reference},
+      {"code of conduct as a subject", "x.md", "# Bootstrapping Document for the Code of Conduct Committee\n",
+       std::nullopt},
+      {"gerund title and steps", "comms/survey.md",
+       "# Requesting a Community Survey\n\n## 1. Determine the goals\n\nA.\n\n## 2. Request a review\n\nB.\n",
+       DocumentKind::howto, Confidence::high},
+      {"name head before a preposition", "x/migration-to-structured-logging.md", "# X\n",
+       DocumentKind::howto},
+      {"last name word with a kind", "sig-x/api-review-process.md", "# X\n", DocumentKind::howto},
+      {"title and name agree on a process", "sig-x/api-review-process.md",
+       "# Kubernetes API Review Process\n", DocumentKind::howto, Confidence::high},
+      {"charter word in a name", "sig-node/ci-group-charter.md", "# CI subgroup charters\n",
+       DocumentKind::reference, Confidence::high},
+      {"election rules", "committee/election.md",
+       "# Elections\n\n## Length of Terms\n\nA.\n\n## Eligibility for voting\n\nB.\n\n## Eligibility for "
+       "candidacy\n\nC.\n\n## Vacancies\n\nD.\n",
+       DocumentKind::reference, Confidence::high},
   };
   expect_suggestions(cases);
 }
