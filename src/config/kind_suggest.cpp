@@ -228,6 +228,8 @@ constexpr NameKind kFileWords[] = {
     {"role", K::reference},
     {"roles", K::reference},
     {"criteria", K::reference},
+    {"limits", K::reference},
+    {"thresholds", K::reference},
     {"offboarding", K::howto},
     {"goals", K::plan},
 };
@@ -450,6 +452,7 @@ constexpr std::string_view kImperativeVerbs[] = {
     "measuring",
     "profiling",
     "monitoring",
+    "instrumenting",
     "offboarding",
     "onboarding",
     "publishing",
@@ -504,6 +507,9 @@ constexpr NameKind kTitleHeads[] = {
     {"lead", K::reference},
     {"chair", K::reference},
     {"ladder", K::reference},
+    {"list", K::reference},  // "Moderator list", "List of contributors with access"
+    {"limits", K::reference},
+    {"thresholds", K::reference},
     {"runbook", K::runbook},
     {"playbook", K::runbook},
     {"roadmap", K::plan},
@@ -589,6 +595,19 @@ std::string_view frontmatter_title(std::string_view raw) {
   }
   return value;
 }
+
+// How the sections of a procedure are named: the task each one does ("Running the tests",
+// "Adding a declared feature", "How to log").
+constexpr std::string_view kTaskHeadingVerbs[] = {
+    "how to",     "installing", "configuring",  "setting up", "creating",   "adding",        "running",
+    "building",   "deploying",  "enabling",     "disabling",  "updating",   "writing",       "migrating",
+    "upgrading",  "connecting", "publishing",   "debugging",  "defining",   "requesting",    "submitting",
+    "preparing",  "releasing",  "cleaning up",  "removing",   "generating", "registering",   "validating",
+    "processing", "reviewing",  "filing",       "choosing",   "joining",    "becoming",      "signing up",
+    "testing",    "profiling",  "benchmarking", "measuring",  "monitoring", "instrumenting", "install",
+    "configure",  "set up",     "create",       "add",        "run",        "deploy",        "enable",
+    "update",     "migrate",    "upgrade",      "request",    "submit",     "clone",
+};
 
 bool starts_with_word(std::string_view text, std::string_view word) {
   return text.starts_with(word) &&
@@ -678,6 +697,18 @@ std::string_view item_text(std::string_view item) {
   return item;
 }
 
+// "[Installation](ch01-01-installation.md)": an item that is one link to a local page and nothing
+// else.
+bool link_only(std::string_view item) {
+  item = trim(item);
+  if (!item.starts_with('[') || !item.ends_with(')')) return false;
+  std::size_t middle = item.find("](");
+  if (middle == std::string_view::npos || item.find('\n') != std::string_view::npos) return false;
+  std::string_view target = item.substr(middle + 2, item.size() - middle - 3);
+  return target.find("://") == std::string_view::npos && target.find(')') == std::string_view::npos &&
+         item.find(']', 1) == middle;
+}
+
 // Verbs that open the steps of a procedure.
 constexpr std::string_view kStepVerbs[] = {
     "add",        "apply",    "ask",      "assign",    "build",   "call",      "cd",      "change",
@@ -699,6 +730,7 @@ constexpr std::string_view kStepVerbs[] = {
     "notify",     "approve",  "label",    "close",     "comment", "file",      "collect", "gather",
     "keep",       "avoid",    "consider", "do",        "don",     "see",       "look",    "watch",
     "remember",   "append",   "wire",     "plug",      "attach",  "bump",      "rerun",   "retry",
+    "discuss",    "propose",
 };
 
 // Whether a list item opens with a verb of a procedure ("Run `make`", "**Open** the file",
@@ -712,6 +744,16 @@ bool imperative_item(std::string_view item) {
   if (end == 0) return false;
   std::string word = lower(item.substr(0, end));
   return std::find(std::begin(kStepVerbs), std::end(kStepVerbs), word) != std::end(kStepVerbs);
+}
+
+// "Week 3: Enhancements", "Phase 2", "Sprint 4 - Review": a heading that dates a part of a
+// schedule.
+bool schedule_heading(std::string_view lowered) {
+  for (std::string_view unit : {"week ", "phase ", "sprint ", "milestone "}) {
+    if (lowered.starts_with(unit) && lowered.size() > unit.size() && is_digit(lowered[unit.size()]))
+      return true;
+  }
+  return false;
 }
 
 // "Step 3: Deploy", "Step 1 — Get the change", "2. Request a review": a heading that numbers a
@@ -768,6 +810,86 @@ std::array<bool, std::size(kAssistantPhrases)> assistant_phrases_in(std::string_
     }
   }
   return found;
+}
+
+// What an opening paragraph says its page is for: "This guide is for ...", "This document covers
+// the steps needed to ...", "This document serves as a catalog of ...". The kind, and the words of
+// the paragraph that say it.
+struct Purpose {
+  K kind;
+  std::string_view words;
+  double weight;  // a page that names itself ("this guide") says less than one that says what it holds
+  std::string_view phrase = {};  // when `words` is only the subject: the phrase that tells the kind
+};
+
+// "Status: Accepted", "**Status:** Superseded": the status line a decision record opens with.
+bool decision_status_line(std::string_view paragraph) {
+  std::string text = lower(paragraph.substr(0, std::min<std::size_t>(paragraph.size(), 400)));
+  for (std::size_t at = text.find("status"); at != std::string::npos; at = text.find("status", at + 1)) {
+    if (at > 0 && text[at - 1] != '\n' && text[at - 1] != '*' && text[at - 1] != '_') continue;
+    std::size_t i = at + 6;
+    while (i < text.size() && (text[i] == '*' || text[i] == '_' || text[i] == ':' || text[i] == ' ')) ++i;
+    if (text.find(':', at) >= i) continue;  // "Status" must be followed by a colon
+    std::string_view value = std::string_view(text).substr(i);
+    for (std::string_view status : {"accepted", "proposed", "superseded", "rejected", "deprecated"}) {
+      if (starts_with_word(value, status)) return true;
+    }
+  }
+  return false;
+}
+
+std::optional<Purpose> stated_purpose(std::string_view paragraph) {
+  struct Phrase {
+    std::string_view text;
+    K kind;
+  };
+  // What the page calls itself.
+  static constexpr Phrase kSelf[] = {
+      {"guide", K::howto},     {"tutorial", K::howto},   {"checklist", K::howto},
+      {"procedure", K::howto}, {"policy", K::reference}, {"proposal", K::plan},
+  };
+  // What a document, doc, page or area says it holds.
+  static constexpr Phrase kHolds[] = {
+      {"steps", K::howto},           {"how to", K::howto},        {"instructions", K::howto},
+      {"procedure", K::howto},       {"workflow", K::howto},      {"the process for", K::howto},
+      {"the process of", K::howto},  {"this process", K::howto},  {"tasks", K::howto},
+      {"list of", K::reference},     {"catalog", K::reference},   {"overview of", K::reference},
+      {"conventions", K::reference}, {"lists all", K::reference}, {"will list", K::reference},
+  };
+  std::string text = lower(paragraph.substr(0, std::min<std::size_t>(paragraph.size(), 400)));
+  for (std::size_t at = text.find("this "); at != std::string::npos; at = text.find("this ", at + 1)) {
+    if (at > 0 && std::isalnum(static_cast<unsigned char>(text[at - 1]))) continue;
+    std::string_view rest = std::string_view(text).substr(at + 5);
+    std::size_t noun_end = 0;
+    while (noun_end < rest.size() && std::isalpha(static_cast<unsigned char>(rest[noun_end]))) ++noun_end;
+    std::string_view noun = rest.substr(0, noun_end);
+    for (const Phrase& self : kSelf) {
+      if (noun == self.text) return Purpose{self.kind, paragraph.substr(at, 5 + noun_end), 1.0, {}};
+    }
+    if (noun != "document" && noun != "doc" && noun != "page" && noun != "area") continue;
+    std::string_view sentence = rest.substr(0, std::min(rest.find('.'), std::size_t{200}));
+    std::size_t best = std::string_view::npos;
+    const Phrase* found = nullptr;
+    for (const Phrase& holds : kHolds) {
+      std::size_t where = sentence.find(holds.text);
+      if (where < best) {
+        best = where;
+        found = &holds;
+      }
+    }
+    if (found) {
+      std::size_t end = 5 + best + found->text.size();
+      if (end > 48) {
+        // "This document (created by ...) outlines ... how to": the subject, then the phrase.
+        std::size_t subject = 5 + noun_end;
+        return Purpose{found->kind, paragraph.substr(at, subject), 1.5,
+                       paragraph.substr(at + 5 + best, found->text.size())};
+      }
+      return Purpose{found->kind, paragraph.substr(at, end), 1.5, {}};
+    }
+    return std::nullopt;  // the page speaks of itself, but not of a kind
+  }
+  return std::nullopt;
 }
 
 class Scores {
@@ -925,10 +1047,21 @@ void place_signals(std::string_view path, Scores& scores) {
 void content_signals(std::string_view doc_name, const md::Document& doc, Scores& scores) {
   std::string_view source = doc.source;
   std::size_t steps = 0, step_lists = 0, shell_blocks = 0, catalogue_tables = 0, tables = 0, code_items = 0,
-              items = 0, tasks = 0, imperative_tasks = 0;
+              items = 0, tasks = 0, imperative_tasks = 0, outer_tasks = 0, outer_imperative_tasks = 0,
+              link_items = 0;
+  std::optional<Purpose> purpose;
+  bool status_line = false;
+  std::size_t opening_paragraphs = 0;
   for (const md::Block& block : doc.blocks) {
     std::string_view text = source.substr(block.span.start, block.span.end - block.span.start);
     switch (block.kind) {
+      case md::BlockKind::paragraph:
+        if (!block.parent && opening_paragraphs < 4) {
+          ++opening_paragraphs;
+          if (!purpose) purpose = stated_purpose(text);
+          if (!status_line) status_line = decision_status_line(text);
+        }
+        break;
       case md::BlockKind::list:
         // A numbered list is a procedure when its items tell the reader what to do; numbered
         // goals, questions or definitions are not steps.
@@ -948,10 +1081,20 @@ void content_signals(std::string_view doc_name, const md::Document& doc, Scores&
         ++items;
         std::string_view item = item_text(text);
         if (block.checked.has_value()) {
+          // Items nested under a task are its details ("- [ ] Send an email" and, under it, what
+          // the email says): whether the tasks tell what to do is read from the outer ones.
+          bool nested = block.parent && doc.blocks[*block.parent].parent &&
+                        doc.blocks[*doc.blocks[*block.parent].parent].kind == md::BlockKind::list_item;
+          bool imperative = imperative_item(item);
           ++tasks;
-          if (imperative_item(item)) ++imperative_tasks;
+          if (imperative) ++imperative_tasks;
+          if (!nested) {
+            ++outer_tasks;
+            if (imperative) ++outer_imperative_tasks;
+          }
         }
         if (item.starts_with('`') || item.starts_with("**`") || item.starts_with("[`")) ++code_items;
+        if (link_only(item)) ++link_items;
         break;
       }
       case md::BlockKind::code: {
@@ -974,6 +1117,13 @@ void content_signals(std::string_view doc_name, const md::Document& doc, Scores&
     }
   }
 
+  if (purpose) {
+    std::string words(purpose->words);
+    if (!purpose->phrase.empty()) words += " ... " + std::string(purpose->phrase);
+    std::replace(words.begin(), words.end(), '\n', ' ');
+    scores.add(purpose->kind, purpose->weight, "opening " + quoted(words), false);
+  }
+  if (status_line) scores.add(K::adr, 1.5, "status line of a decision", false);
   if (step_lists > 0 && steps >= 3) {
     scores.add(K::howto, std::min(3.0, 1.0 + 0.25 * static_cast<double>(steps)),
                plural(steps, "numbered step", "numbered steps"), false);
@@ -989,13 +1139,21 @@ void content_signals(std::string_view doc_name, const md::Document& doc, Scores&
     scores.add(K::reference, std::min(2.0, 0.5 * static_cast<double>(tables)),
                plural(tables, "table", "tables"), false);
   }
+  // A list of nothing but links to pages is a table of contents, which is what an index or a
+  // README holds.
+  if (link_items >= 5 && link_items * 5 >= items * 4) {
+    scores.add(K::readme, 2,
+               plural(link_items, "list entry that only links a page", "list entries that only link pages"),
+               false);
+  }
   if (code_items >= 3 && code_items * 2 >= items) {
     scores.add(K::reference, std::min(3.0, 1.0 + 0.25 * static_cast<double>(code_items)),
                plural(code_items, "list entry named in code", "list entries named in code"), false);
   }
   // Task items that tell the reader what to do are a checklist to work through, as numbered steps
   // are; task items that name outcomes are the work a plan tracks.
-  if (tasks >= 3 && imperative_tasks * 2 >= tasks) {
+  if ((tasks >= 3 && imperative_tasks * 2 >= tasks) ||
+      (outer_tasks >= 3 && outer_imperative_tasks * 2 >= outer_tasks)) {
     scores.add(K::howto, std::min(3.0, 1.0 + 0.25 * static_cast<double>(imperative_tasks)),
                plural(imperative_tasks, "checklist step", "checklist steps"), false);
   } else if (tasks >= 2) {
@@ -1005,7 +1163,8 @@ void content_signals(std::string_view doc_name, const md::Document& doc, Scores&
 
   // Headings: sections that belong to one kind, version headings, code-named headings, the title.
   std::array<std::vector<std::string>, kKindCount> sections, section_keys;
-  std::size_t versions = 0, code_headings = 0, headings = 0, questions = 0, step_headings = 0;
+  std::size_t versions = 0, code_headings = 0, headings = 0, questions = 0, step_headings = 0,
+              task_headings = 0, schedule_headings = 0;
   bool title_seen = false;
   std::string_view first_heading;
   for (const md::Section& section : doc.sections) {
@@ -1028,7 +1187,19 @@ void content_signals(std::string_view doc_name, const md::Document& doc, Scores&
       ++versions;
       continue;
     }
-    if (step_heading(lowered)) ++step_headings;
+    if (schedule_heading(lowered)) {
+      ++schedule_headings;
+    } else if (step_heading(lowered)) {
+      ++step_headings;
+    } else if (headings > 1 && key.find(' ') != std::string::npos) {
+      // A task heading needs an object: "Run" alone may name a command of a reference.
+      for (std::string_view verb : kTaskHeadingVerbs) {
+        if (starts_with_word(key, verb) && key.size() > verb.size()) {
+          ++task_headings;
+          break;
+        }
+      }
+    }
     if (section.heading_span) {
       std::string_view raw =
           source.substr(section.heading_span->start, section.heading_span->end - section.heading_span->start);
@@ -1076,6 +1247,14 @@ void content_signals(std::string_view doc_name, const md::Document& doc, Scores&
   if (step_headings >= 2) {
     scores.add(K::howto, std::min(3.0, 1.0 + 0.5 * static_cast<double>(step_headings)),
                plural(step_headings, "numbered step heading", "numbered step headings"), false);
+  }
+  if (schedule_headings >= 2) {
+    scores.add(K::plan, std::min(3.0, 1.0 + 0.5 * static_cast<double>(schedule_headings)),
+               plural(schedule_headings, "week or phase heading", "week or phase headings"), false);
+  }
+  if (task_headings >= 2) {
+    scores.add(K::howto, std::min(3.0, 0.5 + 0.5 * static_cast<double>(task_headings)),
+               plural(task_headings, "task heading", "task headings"), false);
   }
   if (questions >= 3 && questions * 2 >= headings) {
     scores.add(K::reference, std::min(3.0, 1.0 + 0.25 * static_cast<double>(questions)),
