@@ -700,10 +700,10 @@ std::string_view item_text(std::string_view item) {
 // "[Installation](ch01-01-installation.md)": an item that is one link to a local page and nothing
 // else.
 bool link_only(std::string_view item) {
-  item = trim(item);
+  item = trim(item.substr(0, item.find('\n')));  // the entry's own line, without its nested entries
   if (!item.starts_with('[') || !item.ends_with(')')) return false;
   std::size_t middle = item.find("](");
-  if (middle == std::string_view::npos || item.find('\n') != std::string_view::npos) return false;
+  if (middle == std::string_view::npos) return false;
   std::string_view target = item.substr(middle + 2, item.size() - middle - 3);
   return target.find("://") == std::string_view::npos && target.find(')') == std::string_view::npos &&
          item.find(']', 1) == middle;

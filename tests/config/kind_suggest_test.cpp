@@ -217,6 +217,47 @@ TEST(KindSuggest, TitlesNameTheirDocuments) {
   expect_suggestions(cases);
 }
 
+TEST(KindSuggest, OpeningsTaskHeadingsSchedulesAndContents) {
+  // What the opening paragraph says the page holds, sections named by their tasks, a schedule's
+  // weeks, a decision's status line and a table of contents; and the look-alikes that are none.
+  const std::vector<Case> cases = {
+      {"opening names the steps", "x/leadership-changes.md",
+       "# Leadership Changes\n\nThis document covers steps needed to propose a change.\n",
+       DocumentKind::howto},
+      {"opening names a catalogue", "x/issues.md",
+       "# Known issues\n\nThis document serves as a catalog of issues we know.\n", DocumentKind::reference},
+      {"opening names the page a guide", "x/picks.md", "# Picks\n\nThis guide is for the person who picks.\n",
+       DocumentKind::howto},
+      {"opening that speaks of itself only", "x/a.md", "# A\n\nThis document is old and probably obsolete.\n",
+       std::nullopt},
+      {"purpose beyond the opening is none", "x/a.md",
+       "# A\n\nOne.\n\nTwo.\n\nThree.\n\nFour.\n\nThis document covers steps.\n", std::nullopt},
+      {"task headings", "x/e2e.md",
+       "# E2E\n\n## Running the tests\n\nA.\n\n## Building Kubernetes\n\nB.\n\n## Cleaning up the cluster\n\n"
+       "```sh\nmake\n```\n\n```sh\nmake clean\n```\n",
+       DocumentKind::howto, Confidence::high},
+      {"a bare verb heading names a command", "x/a.md", "# CLI\n\n## Run\n\nA.\n\n## Build\n\nB.\n",
+       std::nullopt},
+      {"week headings", "x/curriculum.md",
+       "# Leads Curriculum\n\n## Week 1: Intro\n\nA.\n\n## Week 2: Break\n\nB.\n\n## Week 3: Release\n\nC.\n",
+       DocumentKind::plan, Confidence::high},
+      {"status line", "naming/002-allowlist.md",
+       "# Replace a term\n\n**Status:** Accepted\n\n## Context\n\nA.\n", DocumentKind::adr, Confidence::high},
+      {"a released status is no decision's", "x/a.md", "# A\n\nStatus: Released\n", std::nullopt},
+      {"table of contents", "src/SUMMARY.md",
+       "# Book\n\n- [A](a.md)\n- [B](b.md)\n  - [C](c.md)\n- [D](d.md)\n- [E](e.md)\n", DocumentKind::readme,
+       Confidence::high},
+      {"links with words are no contents", "x/a.md",
+       "# A\n\n- [A](a.md) first\n- [B](b.md) second\n- [C](c.md) third\n- [D](d.md)\n- [E](e.md)\n",
+       std::nullopt},
+      {"outer task items tell the checklist", "x/leads.md",
+       "# Changes\n\n- [ ] Discuss it with the leads.\n  - [ ] intent to step down\n  - [ ] the deadline\n"
+       "- [ ] Send an email.\n  - [ ] links to notes\n- [ ] Update the files.\n",
+       DocumentKind::howto},
+  };
+  expect_suggestions(cases);
+}
+
 TEST(KindSuggest, WeakSignalsDoNotReachHighConfidence) {
   // A year in a name is no decision record's number; a home page layout away from an index page is
   // no README; a lone folder or name gives at most medium.
