@@ -31,6 +31,11 @@ bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
+// ASCII only, without the locale lookups of std::isalnum.
+bool is_alnum(char c) {
+  return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 std::string_view trim(std::string_view text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
@@ -540,30 +545,56 @@ bool is_preposition(std::string_view word) {
   return std::find(std::begin(kPrepositions), std::end(kPrepositions), word) != std::end(kPrepositions);
 }
 
+// The kind of a one-word title head, looked up among the heads that open with its letter: this
+// runs for every document.
+std::optional<K> title_head_word(std::string_view word) {
+  static const auto kByFirst = [] {
+    std::array<std::vector<NameKind>, 26> by_first;
+    for (const NameKind& entry : kTitleHeads) {
+      if (entry.name.find(' ') == std::string_view::npos)
+        by_first[static_cast<std::size_t>(entry.name[0] - 'a')].push_back(entry);
+    }
+    return by_first;
+  }();
+  if (word.empty() || word[0] < 'a' || word[0] > 'z') return std::nullopt;
+  return find_name(kByFirst[static_cast<std::size_t>(word[0] - 'a')], word);
+}
+
 // The kind a title names with its head noun, or nothing. The title is cut into parts at colons,
 // parentheses and dashes ("Role: SIG Chair", "Extensions (position statement)"); in each part the
 // phrase before its first preposition ends with the head; the first part whose head names a kind
 // decides.
 std::optional<K> title_head_kind(std::string_view title) {
-  std::string text = lower(title);
+  if (title.empty()) return std::nullopt;
+  // Lowercased into a buffer on the stack: this runs for every document, and most titles are longer
+  // than a string keeps in place. A head lies in a title's first 160 bytes.
+  std::array<char, 160> buffer;
+  const std::size_t size = std::min(title.size(), buffer.size());
+  for (std::size_t i = 0; i < size; ++i) {
+    char c = title[i];
+    buffer[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+  }
+  std::string_view text(buffer.data(), size);
   if (text.ends_with("code of conduct")) return K::reference;
   // Dashes between words part a title as colons do.
-  for (std::string_view dash : {" - ", "\u2013", "\u2014"}) {
-    for (std::size_t at = text.find(dash); at != std::string::npos; at = text.find(dash, at + 1))
-      text.replace(at, dash.size(), std::string(dash.size(), ':'));
+  if (text.find_first_of("-\xe2") != std::string_view::npos) {
+    for (std::string_view dash : {" - ", "\u2013", "\u2014"}) {
+      for (std::size_t at = text.find(dash); at != std::string_view::npos; at = text.find(dash, at + 1))
+        std::fill_n(buffer.begin() + static_cast<std::ptrdiff_t>(at), dash.size(), ':');
+    }
   }
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find_first_of(":()[]|", start);
-    if (end == std::string::npos) end = text.size();
-    std::string_view part = std::string_view(text).substr(start, end - start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view part = text.substr(start, end - start);
     start = end + 1;
     std::array<std::string_view, 2> last{};  // the two words before the first preposition
     std::size_t i = 0;
     while (i < part.size()) {
-      while (i < part.size() && !std::isalnum(static_cast<unsigned char>(part[i]))) ++i;
+      while (i < part.size() && !is_alnum(part[i])) ++i;
       std::size_t word_start = i;
-      while (i < part.size() && (std::isalnum(static_cast<unsigned char>(part[i])) || part[i] == '\'')) ++i;
+      while (i < part.size() && (is_alnum(part[i]) || part[i] == '\'')) ++i;
       if (i == word_start) break;
       std::string_view word = part.substr(word_start, i - word_start);
       if (is_preposition(word)) break;
@@ -574,10 +605,14 @@ std::optional<K> title_head_kind(std::string_view title) {
     }
     if (last[1].empty()) continue;
     if (!last[0].empty()) {
-      std::string phrase = std::string(last[0]) + " " + std::string(last[1]);
-      if (auto kind = find_name(kTitleHeads, phrase)) return kind;
+      // "style guide", "position statement": the two words as one entry, without building it.
+      for (const NameKind& entry : kTitleHeads) {
+        if (entry.name.size() == last[0].size() + 1 + last[1].size() && entry.name.starts_with(last[0]) &&
+            entry.name[last[0].size()] == ' ' && entry.name.ends_with(last[1]))
+          return entry.kind;
+      }
     }
-    if (auto kind = find_name(kTitleHeads, last[1])) return kind;
+    if (auto kind = title_head_word(last[1])) return kind;
   }
   return std::nullopt;
 }
@@ -608,6 +643,18 @@ constexpr std::string_view kTaskHeadingVerbs[] = {
     "configure",  "set up",     "create",       "add",        "run",        "deploy",        "enable",
     "update",     "migrate",    "upgrade",      "request",    "submit",     "clone",
 };
+
+// The task verbs that open with `first`: each heading is compared with a few of them only.
+std::span<const std::string_view> task_heading_verbs(char first) {
+  static const auto kByFirst = [] {
+    std::array<std::vector<std::string_view>, 26> by_first;
+    for (std::string_view verb : kTaskHeadingVerbs)
+      by_first[static_cast<std::size_t>(verb[0] - 'a')].push_back(verb);
+    return by_first;
+  }();
+  if (first < 'a' || first > 'z') return {};
+  return kByFirst[static_cast<std::size_t>(first - 'a')];
+}
 
 bool starts_with_word(std::string_view text, std::string_view word) {
   return text.starts_with(word) &&
@@ -824,6 +871,8 @@ struct Purpose {
 
 // "Status: Accepted", "**Status:** Superseded": the status line a decision record opens with.
 bool decision_status_line(std::string_view paragraph) {
+  paragraph = paragraph.substr(0, std::min<std::size_t>(paragraph.size(), 400));
+  if (paragraph.find("tatus") == std::string_view::npos) return false;  // most paragraphs: no copy
   std::string text = lower(paragraph.substr(0, std::min<std::size_t>(paragraph.size(), 400)));
   for (std::size_t at = text.find("status"); at != std::string::npos; at = text.find("status", at + 1)) {
     if (at > 0 && text[at - 1] != '\n' && text[at - 1] != '*' && text[at - 1] != '_') continue;
@@ -856,7 +905,9 @@ std::optional<Purpose> stated_purpose(std::string_view paragraph) {
       {"list of", K::reference},     {"catalog", K::reference},   {"overview of", K::reference},
       {"conventions", K::reference}, {"lists all", K::reference}, {"will list", K::reference},
   };
-  std::string text = lower(paragraph.substr(0, std::min<std::size_t>(paragraph.size(), 400)));
+  paragraph = paragraph.substr(0, std::min<std::size_t>(paragraph.size(), 400));
+  if (paragraph.find("his ") == std::string_view::npos) return std::nullopt;  // most paragraphs: no copy
+  std::string text = lower(paragraph);
   for (std::size_t at = text.find("this "); at != std::string::npos; at = text.find("this ", at + 1)) {
     if (at > 0 && std::isalnum(static_cast<unsigned char>(text[at - 1]))) continue;
     std::string_view rest = std::string_view(text).substr(at + 5);
@@ -1193,7 +1244,7 @@ void content_signals(std::string_view doc_name, const md::Document& doc, Scores&
       ++step_headings;
     } else if (headings > 1 && key.find(' ') != std::string::npos) {
       // A task heading needs an object: "Run" alone may name a command of a reference.
-      for (std::string_view verb : kTaskHeadingVerbs) {
+      for (std::string_view verb : task_heading_verbs(key.front())) {
         if (starts_with_word(key, verb) && key.size() > verb.size()) {
           ++task_headings;
           break;
