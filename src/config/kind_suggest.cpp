@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstdint>
 #include <cctype>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <utility>
@@ -29,6 +29,11 @@ std::string lower(std::string_view text) {
 
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
+}
+
+// ASCII only, without the locale lookups of std::isalnum.
+bool is_alnum(char c) {
+  return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
 std::string_view trim(std::string_view text) {
@@ -223,6 +228,15 @@ constexpr NameKind kFileWords[] = {
     {"responsibilities", K::reference},
     {"specification", K::reference},
     {"spec", K::reference},
+    {"charter", K::reference},
+    {"ladder", K::reference},  // the roles of a group and what each asks
+    {"role", K::reference},
+    {"roles", K::reference},
+    {"criteria", K::reference},
+    {"limits", K::reference},
+    {"thresholds", K::reference},
+    {"offboarding", K::howto},
+    {"goals", K::plan},
 };
 
 // Parts of a name that tell a dated record, compared inside the lowercase name.
@@ -365,6 +379,19 @@ constexpr HeadingKind kSectionHeadings[] = {
     {"role description", K::reference},
     {"time commitment", K::reference},
     {"skills and qualifications", K::reference},
+    {"what's expected", K::reference},
+    {"what’s expected", K::reference},
+    // How a group chooses its members and decides.
+    {"eligibility for voting", K::reference},
+    {"eligibility for candidacy", K::reference},
+    {"length of terms", K::reference},
+    {"term limits", K::reference},
+    {"vacancies", K::reference},
+    {"decision making", K::reference},
+    {"decision-making", K::reference},
+    {"quorum", K::reference},
+    {"voting", K::reference},
+    {"checklist", K::howto},
     // Procedures.
     {"prerequisites", K::howto},
     {"before you begin", K::howto},
@@ -387,11 +414,247 @@ constexpr HeadingKind kSectionHeadings[] = {
 
 // Verbs that open the title of a procedure.
 constexpr std::string_view kImperativeVerbs[] = {
-    "install",   "configure", "set up",          "setting up",  "create",  "add",     "run",     "build",
-    "deploy",    "use",       "using",           "enable",      "update",  "write",   "writing", "migrate",
-    "migrating", "upgrade",   "upgrading",       "start",       "connect", "publish", "test",    "debug",
-    "define",    "how to",    "getting started", "get started",
+    "install",
+    "configure",
+    "set up",
+    "setting up",
+    "create",
+    "add",
+    "run",
+    "build",
+    "deploy",
+    "use",
+    "using",
+    "enable",
+    "update",
+    "write",
+    "writing",
+    "migrate",
+    "migrating",
+    "upgrade",
+    "upgrading",
+    "start",
+    "connect",
+    "publish",
+    "test",
+    "debug",
+    "define",
+    "how to",
+    "getting started",
+    "get started",
+    // The same verbs as the titles of procedures often name them: "Adding a new member".
+    "adding",
+    "creating",
+    "running",
+    "building",
+    "deploying",
+    "enabling",
+    "updating",
+    "requesting",
+    "opening",
+    "getting",
+    "submitting",
+    "measuring",
+    "profiling",
+    "monitoring",
+    "instrumenting",
+    "offboarding",
+    "onboarding",
+    "publishing",
+    "releasing",
+    "preparing",
+    "configuring",
+    "installing",
 };
+
+// What a title calls its document: the head noun of its phrase ("Calendar and Meeting
+// Guidelines", "Mentee Guide for Group Mentoring", "Role: SIG Chair").
+constexpr NameKind kTitleHeads[] = {
+    {"guide", K::howto},
+    {"guides", K::howto},
+    {"user guide", K::howto},
+    {"handbook", K::howto},
+    {"tutorial", K::howto},
+    {"process", K::howto},
+    {"procedure", K::howto},
+    {"procedures", K::howto},
+    {"workflow", K::howto},
+    {"instructions", K::howto},
+    {"checklist", K::howto},
+    {"howto", K::howto},
+    {"quickstart", K::howto},
+    {"quick start", K::howto},
+    {"style guide", K::reference},  // rules of writing, not a procedure
+    {"guidelines", K::reference},
+    {"policy", K::reference},
+    {"policies", K::reference},
+    {"conventions", K::reference},
+    {"rules", K::reference},
+    {"charter", K::reference},
+    {"charters", K::reference},
+    {"reference", K::reference},
+    {"glossary", K::reference},
+    {"faq", K::reference},
+    {"faqs", K::reference},
+    {"specification", K::reference},
+    {"specifications", K::reference},
+    {"requirements", K::reference},
+    {"responsibilities", K::reference},
+    {"values", K::reference},
+    {"standards", K::reference},
+    {"criteria", K::reference},
+    {"terminology", K::reference},
+    {"definition", K::reference},
+    {"definitions", K::reference},
+    {"permissions", K::reference},
+    {"role", K::reference},  // what a role asks and allows
+    {"roles", K::reference},
+    {"lead", K::reference},
+    {"chair", K::reference},
+    {"ladder", K::reference},
+    {"list", K::reference},  // "Moderator list", "List of contributors with access"
+    {"limits", K::reference},
+    {"thresholds", K::reference},
+    {"runbook", K::runbook},
+    {"playbook", K::runbook},
+    {"roadmap", K::plan},
+    {"plan", K::plan},
+    {"proposal", K::plan},
+    {"vision", K::plan},
+    {"goals", K::plan},
+    {"backlog", K::plan},
+    {"curriculum", K::plan},
+    {"position statement", K::adr},
+    {"decision record", K::adr},
+    {"adr", K::adr},
+    {"changelog", K::changelog},
+    {"release notes", K::changelog},
+    {"meeting notes", K::changelog},
+    {"session notes", K::changelog},
+    {"minutes", K::changelog},
+    {"retrospective", K::changelog},
+    {"annual report", K::changelog},
+    {"transparency report", K::changelog},
+};
+
+// Words after which a title's phrase goes on to its subject: "Guide *for* mentees".
+constexpr std::string_view kPrepositions[] = {"for",  "of", "in",    "on", "to", "with",
+                                              "from", "by", "about", "at", "vs"};
+
+bool is_preposition(std::string_view word) {
+  return std::find(std::begin(kPrepositions), std::end(kPrepositions), word) != std::end(kPrepositions);
+}
+
+// The kind of a one-word title head, looked up among the heads that open with its letter: this
+// runs for every document.
+std::optional<K> title_head_word(std::string_view word) {
+  static const auto kByFirst = [] {
+    std::array<std::vector<NameKind>, 26> by_first;
+    for (const NameKind& entry : kTitleHeads) {
+      if (entry.name.find(' ') == std::string_view::npos)
+        by_first[static_cast<std::size_t>(entry.name[0] - 'a')].push_back(entry);
+    }
+    return by_first;
+  }();
+  if (word.empty() || word[0] < 'a' || word[0] > 'z') return std::nullopt;
+  return find_name(kByFirst[static_cast<std::size_t>(word[0] - 'a')], word);
+}
+
+// The kind a title names with its head noun, or nothing. The title is cut into parts at colons,
+// parentheses and dashes ("Role: SIG Chair", "Extensions (position statement)"); in each part the
+// phrase before its first preposition ends with the head; the first part whose head names a kind
+// decides.
+std::optional<K> title_head_kind(std::string_view title) {
+  if (title.empty()) return std::nullopt;
+  // Lowercased into a buffer on the stack: this runs for every document, and most titles are longer
+  // than a string keeps in place. A head lies in a title's first 160 bytes.
+  std::array<char, 160> buffer;
+  const std::size_t size = std::min(title.size(), buffer.size());
+  for (std::size_t i = 0; i < size; ++i) {
+    char c = title[i];
+    buffer[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+  }
+  std::string_view text(buffer.data(), size);
+  if (text.ends_with("code of conduct")) return K::reference;
+  // Dashes between words part a title as colons do.
+  if (text.find_first_of("-\xe2") != std::string_view::npos) {
+    for (std::string_view dash : {" - ", "\u2013", "\u2014"}) {
+      for (std::size_t at = text.find(dash); at != std::string_view::npos; at = text.find(dash, at + 1))
+        std::fill_n(buffer.begin() + static_cast<std::ptrdiff_t>(at), dash.size(), ':');
+    }
+  }
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find_first_of(":()[]|", start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view part = text.substr(start, end - start);
+    start = end + 1;
+    std::array<std::string_view, 2> last{};  // the two words before the first preposition
+    std::size_t i = 0;
+    while (i < part.size()) {
+      while (i < part.size() && !is_alnum(part[i])) ++i;
+      std::size_t word_start = i;
+      while (i < part.size() && (is_alnum(part[i]) || part[i] == '\'')) ++i;
+      if (i == word_start) break;
+      std::string_view word = part.substr(word_start, i - word_start);
+      if (is_preposition(word)) break;
+      if (last[1].empty() || !std::all_of(word.begin(), word.end(), [](char c) { return is_digit(c); })) {
+        last[0] = last[1];
+        last[1] = word;
+      }
+    }
+    if (last[1].empty()) continue;
+    if (!last[0].empty()) {
+      // "style guide", "position statement": the two words as one entry, without building it.
+      for (const NameKind& entry : kTitleHeads) {
+        if (entry.name.size() == last[0].size() + 1 + last[1].size() && entry.name.starts_with(last[0]) &&
+            entry.name[last[0].size()] == ' ' && entry.name.ends_with(last[1]))
+          return entry.kind;
+      }
+    }
+    if (auto kind = title_head_word(last[1])) return kind;
+  }
+  return std::nullopt;
+}
+
+// The value of `title:` in YAML frontmatter, unquoted, when it is a plain one-line string.
+std::string_view frontmatter_title(std::string_view raw) {
+  std::size_t at = raw.starts_with("title:") ? 0 : raw.find("\ntitle:");
+  if (at == std::string_view::npos) return {};
+  at += raw[at] == '\n' ? 7 : 6;
+  std::string_view value = raw.substr(
+      at, raw.find('\n', at) == std::string_view::npos ? std::string_view::npos : raw.find('\n', at) - at);
+  value = trim(value);
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+    value = value.substr(1, value.size() - 2);
+  }
+  return value;
+}
+
+// How the sections of a procedure are named: the task each one does ("Running the tests",
+// "Adding a declared feature", "How to log").
+constexpr std::string_view kTaskHeadingVerbs[] = {
+    "how to",     "installing", "configuring",  "setting up", "creating",   "adding",        "running",
+    "building",   "deploying",  "enabling",     "disabling",  "updating",   "writing",       "migrating",
+    "upgrading",  "connecting", "publishing",   "debugging",  "defining",   "requesting",    "submitting",
+    "preparing",  "releasing",  "cleaning up",  "removing",   "generating", "registering",   "validating",
+    "processing", "reviewing",  "filing",       "choosing",   "joining",    "becoming",      "signing up",
+    "testing",    "profiling",  "benchmarking", "measuring",  "monitoring", "instrumenting", "install",
+    "configure",  "set up",     "create",       "add",        "run",        "deploy",        "enable",
+    "update",     "migrate",    "upgrade",      "request",    "submit",     "clone",
+};
+
+// The task verbs that open with `first`: each heading is compared with a few of them only.
+std::span<const std::string_view> task_heading_verbs(char first) {
+  static const auto kByFirst = [] {
+    std::array<std::vector<std::string_view>, 26> by_first;
+    for (std::string_view verb : kTaskHeadingVerbs)
+      by_first[static_cast<std::size_t>(verb[0] - 'a')].push_back(verb);
+    return by_first;
+  }();
+  if (first < 'a' || first > 'z') return {};
+  return kByFirst[static_cast<std::size_t>(first - 'a')];
+}
 
 bool starts_with_word(std::string_view text, std::string_view word) {
   return text.starts_with(word) &&
@@ -413,7 +676,8 @@ bool version_heading(std::string_view key) {
     // "3.1 Trigger" numbers a section; "1.2.0", "1.2 (2020-01-01)" and "1.2 - beta" name a release.
     std::size_t end = digits + 1;
     while (end < text.size() && is_digit(text[end])) ++end;
-    if (end + 1 < text.size() && text[end] == ' ' && std::isalpha(static_cast<unsigned char>(text[end + 1]))) {
+    if (end + 1 < text.size() && text[end] == ' ' &&
+        std::isalpha(static_cast<unsigned char>(text[end + 1]))) {
       return false;
     }
     return true;
@@ -425,8 +689,9 @@ bool version_heading(std::string_view key) {
 // "August 17, 2016", "17 Aug 2016", "March 2024": a heading that opens with a date written with
 // the month's name, and has its year.
 bool month_date_heading(std::string_view key) {
-  static constexpr std::string_view kMonths[] = {"january", "february", "march",     "april",   "may",      "june",
-                                                 "july",    "august",   "september", "october", "november", "december"};
+  static constexpr std::string_view kMonths[] = {"january",   "february", "march",    "april",
+                                                 "may",       "june",     "july",     "august",
+                                                 "september", "october",  "november", "december"};
   std::string_view text = key;
   std::size_t day = 0;
   while (day < text.size() && day < 2 && is_digit(text[day])) ++day;
@@ -479,6 +744,18 @@ std::string_view item_text(std::string_view item) {
   return item;
 }
 
+// "[Installation](ch01-01-installation.md)": an item that is one link to a local page and nothing
+// else.
+bool link_only(std::string_view item) {
+  item = trim(item.substr(0, item.find('\n')));  // the entry's own line, without its nested entries
+  if (!item.starts_with('[') || !item.ends_with(')')) return false;
+  std::size_t middle = item.find("](");
+  if (middle == std::string_view::npos) return false;
+  std::string_view target = item.substr(middle + 2, item.size() - middle - 3);
+  return target.find("://") == std::string_view::npos && target.find(')') == std::string_view::npos &&
+         item.find(']', 1) == middle;
+}
+
 // Verbs that open the steps of a procedure.
 constexpr std::string_view kStepVerbs[] = {
     "add",        "apply",    "ask",      "assign",    "build",   "call",      "cd",      "change",
@@ -500,6 +777,7 @@ constexpr std::string_view kStepVerbs[] = {
     "notify",     "approve",  "label",    "close",     "comment", "file",      "collect", "gather",
     "keep",       "avoid",    "consider", "do",        "don",     "see",       "look",    "watch",
     "remember",   "append",   "wire",     "plug",      "attach",  "bump",      "rerun",   "retry",
+    "discuss",    "propose",
 };
 
 // Whether a list item opens with a verb of a procedure ("Run `make`", "**Open** the file",
@@ -513,6 +791,16 @@ bool imperative_item(std::string_view item) {
   if (end == 0) return false;
   std::string word = lower(item.substr(0, end));
   return std::find(std::begin(kStepVerbs), std::end(kStepVerbs), word) != std::end(kStepVerbs);
+}
+
+// "Week 3: Enhancements", "Phase 2", "Sprint 4 - Review": a heading that dates a part of a
+// schedule.
+bool schedule_heading(std::string_view lowered) {
+  for (std::string_view unit : {"week ", "phase ", "sprint ", "milestone "}) {
+    if (lowered.starts_with(unit) && lowered.size() > unit.size() && is_digit(lowered[unit.size()]))
+      return true;
+  }
+  return false;
 }
 
 // "Step 3: Deploy", "Step 1 — Get the change", "2. Request a review": a heading that numbers a
@@ -569,6 +857,90 @@ std::array<bool, std::size(kAssistantPhrases)> assistant_phrases_in(std::string_
     }
   }
   return found;
+}
+
+// What an opening paragraph says its page is for: "This guide is for ...", "This document covers
+// the steps needed to ...", "This document serves as a catalog of ...". The kind, and the words of
+// the paragraph that say it.
+struct Purpose {
+  K kind;
+  std::string_view words;
+  double weight;  // a page that names itself ("this guide") says less than one that says what it holds
+  std::string_view phrase = {};  // when `words` is only the subject: the phrase that tells the kind
+};
+
+// "Status: Accepted", "**Status:** Superseded": the status line a decision record opens with.
+bool decision_status_line(std::string_view paragraph) {
+  paragraph = paragraph.substr(0, std::min<std::size_t>(paragraph.size(), 400));
+  if (paragraph.find("tatus") == std::string_view::npos) return false;  // most paragraphs: no copy
+  std::string text = lower(paragraph.substr(0, std::min<std::size_t>(paragraph.size(), 400)));
+  for (std::size_t at = text.find("status"); at != std::string::npos; at = text.find("status", at + 1)) {
+    if (at > 0 && text[at - 1] != '\n' && text[at - 1] != '*' && text[at - 1] != '_') continue;
+    std::size_t i = at + 6;
+    while (i < text.size() && (text[i] == '*' || text[i] == '_' || text[i] == ':' || text[i] == ' ')) ++i;
+    if (text.find(':', at) >= i) continue;  // "Status" must be followed by a colon
+    std::string_view value = std::string_view(text).substr(i);
+    for (std::string_view status : {"accepted", "proposed", "superseded", "rejected", "deprecated"}) {
+      if (starts_with_word(value, status)) return true;
+    }
+  }
+  return false;
+}
+
+std::optional<Purpose> stated_purpose(std::string_view paragraph) {
+  struct Phrase {
+    std::string_view text;
+    K kind;
+  };
+  // What the page calls itself.
+  static constexpr Phrase kSelf[] = {
+      {"guide", K::howto},     {"tutorial", K::howto},   {"checklist", K::howto},
+      {"procedure", K::howto}, {"policy", K::reference}, {"proposal", K::plan},
+  };
+  // What a document, doc, page or area says it holds.
+  static constexpr Phrase kHolds[] = {
+      {"steps", K::howto},           {"how to", K::howto},        {"instructions", K::howto},
+      {"procedure", K::howto},       {"workflow", K::howto},      {"the process for", K::howto},
+      {"the process of", K::howto},  {"this process", K::howto},  {"tasks", K::howto},
+      {"list of", K::reference},     {"catalog", K::reference},   {"overview of", K::reference},
+      {"conventions", K::reference}, {"lists all", K::reference}, {"will list", K::reference},
+  };
+  paragraph = paragraph.substr(0, std::min<std::size_t>(paragraph.size(), 400));
+  if (paragraph.find("his ") == std::string_view::npos) return std::nullopt;  // most paragraphs: no copy
+  std::string text = lower(paragraph);
+  for (std::size_t at = text.find("this "); at != std::string::npos; at = text.find("this ", at + 1)) {
+    if (at > 0 && std::isalnum(static_cast<unsigned char>(text[at - 1]))) continue;
+    std::string_view rest = std::string_view(text).substr(at + 5);
+    std::size_t noun_end = 0;
+    while (noun_end < rest.size() && std::isalpha(static_cast<unsigned char>(rest[noun_end]))) ++noun_end;
+    std::string_view noun = rest.substr(0, noun_end);
+    for (const Phrase& self : kSelf) {
+      if (noun == self.text) return Purpose{self.kind, paragraph.substr(at, 5 + noun_end), 1.0, {}};
+    }
+    if (noun != "document" && noun != "doc" && noun != "page" && noun != "area") continue;
+    std::string_view sentence = rest.substr(0, std::min(rest.find('.'), std::size_t{200}));
+    std::size_t best = std::string_view::npos;
+    const Phrase* found = nullptr;
+    for (const Phrase& holds : kHolds) {
+      std::size_t where = sentence.find(holds.text);
+      if (where < best) {
+        best = where;
+        found = &holds;
+      }
+    }
+    if (found) {
+      std::size_t end = 5 + best + found->text.size();
+      if (end > 48) {
+        // "This document (created by ...) outlines ... how to": the subject, then the phrase.
+        std::size_t subject = 5 + noun_end;
+        return Purpose{found->kind, paragraph.substr(at, subject), 1.5,
+                       paragraph.substr(at + 5 + best, found->text.size())};
+      }
+      return Purpose{found->kind, paragraph.substr(at, end), 1.5, {}};
+    }
+    return std::nullopt;  // the page speaks of itself, but not of a kind
+  }
+  return std::nullopt;
 }
 
 class Scores {
@@ -656,16 +1028,31 @@ void place_signals(std::string_view path, Scores& scores) {
     while (digits < stem.size() && is_digit(stem[digits])) ++digits;
     bool numbered = (digits == 3 || digits == 4) && stem.size() > digits + 1 &&
                     (stem[digits] == '-' || stem[digits] == '_');
-    std::optional<K> word_kind;
+    std::optional<K> word_kind, head_kind;
     if (auto kind = find_name(kFileWords, stem)) word_kind = kind;
+    // The head of the name's phrase decides, as in a title: the last word with a kind before the
+    // first preposition ("api-review-process", "migration-to-structured-logging"); failing that,
+    // the first word with a kind after it.
     std::size_t start = 0;
+    bool head = true;
+    std::optional<K> after_head;
     while (!word_kind && start < stem.size()) {
       std::size_t end = stem.find_first_of("-_. ", start);
       if (end == std::string::npos) end = stem.size();
-      if (auto kind = find_name(kFileWords, std::string_view(stem).substr(start, end - start)))
-        word_kind = kind;
+      std::string_view word = std::string_view(stem).substr(start, end - start);
+      if (head && is_preposition(word)) {
+        head = false;
+      } else if (auto kind = find_name(kFileWords, word)) {
+        if (head) {
+          head_kind = kind;
+        } else {
+          after_head = kind;
+          break;
+        }
+      }
       start = end + 1;
     }
+    if (!word_kind) word_kind = head_kind ? head_kind : after_head;
     bool style_guide = stem.find("style-guide") != std::string::npos ||
                        stem.find("style_guide") != std::string::npos ||
                        stem.find("styleguide") != std::string::npos;
@@ -711,10 +1098,21 @@ void place_signals(std::string_view path, Scores& scores) {
 void content_signals(std::string_view doc_name, const md::Document& doc, Scores& scores) {
   std::string_view source = doc.source;
   std::size_t steps = 0, step_lists = 0, shell_blocks = 0, catalogue_tables = 0, tables = 0, code_items = 0,
-              items = 0, tasks = 0, imperative_tasks = 0;
+              items = 0, tasks = 0, imperative_tasks = 0, outer_tasks = 0, outer_imperative_tasks = 0,
+              link_items = 0;
+  std::optional<Purpose> purpose;
+  bool status_line = false;
+  std::size_t opening_paragraphs = 0;
   for (const md::Block& block : doc.blocks) {
     std::string_view text = source.substr(block.span.start, block.span.end - block.span.start);
     switch (block.kind) {
+      case md::BlockKind::paragraph:
+        if (!block.parent && opening_paragraphs < 4) {
+          ++opening_paragraphs;
+          if (!purpose) purpose = stated_purpose(text);
+          if (!status_line) status_line = decision_status_line(text);
+        }
+        break;
       case md::BlockKind::list:
         // A numbered list is a procedure when its items tell the reader what to do; numbered
         // goals, questions or definitions are not steps.
@@ -734,10 +1132,20 @@ void content_signals(std::string_view doc_name, const md::Document& doc, Scores&
         ++items;
         std::string_view item = item_text(text);
         if (block.checked.has_value()) {
+          // Items nested under a task are its details ("- [ ] Send an email" and, under it, what
+          // the email says): whether the tasks tell what to do is read from the outer ones.
+          bool nested = block.parent && doc.blocks[*block.parent].parent &&
+                        doc.blocks[*doc.blocks[*block.parent].parent].kind == md::BlockKind::list_item;
+          bool imperative = imperative_item(item);
           ++tasks;
-          if (imperative_item(item)) ++imperative_tasks;
+          if (imperative) ++imperative_tasks;
+          if (!nested) {
+            ++outer_tasks;
+            if (imperative) ++outer_imperative_tasks;
+          }
         }
         if (item.starts_with('`') || item.starts_with("**`") || item.starts_with("[`")) ++code_items;
+        if (link_only(item)) ++link_items;
         break;
       }
       case md::BlockKind::code: {
@@ -760,6 +1168,13 @@ void content_signals(std::string_view doc_name, const md::Document& doc, Scores&
     }
   }
 
+  if (purpose) {
+    std::string words(purpose->words);
+    if (!purpose->phrase.empty()) words += " ... " + std::string(purpose->phrase);
+    std::replace(words.begin(), words.end(), '\n', ' ');
+    scores.add(purpose->kind, purpose->weight, "opening " + quoted(words), false);
+  }
+  if (status_line) scores.add(K::adr, 1.5, "status line of a decision", false);
   if (step_lists > 0 && steps >= 3) {
     scores.add(K::howto, std::min(3.0, 1.0 + 0.25 * static_cast<double>(steps)),
                plural(steps, "numbered step", "numbered steps"), false);
@@ -775,13 +1190,21 @@ void content_signals(std::string_view doc_name, const md::Document& doc, Scores&
     scores.add(K::reference, std::min(2.0, 0.5 * static_cast<double>(tables)),
                plural(tables, "table", "tables"), false);
   }
+  // A list of nothing but links to pages is a table of contents, which is what an index or a
+  // README holds.
+  if (link_items >= 5 && link_items * 5 >= items * 4) {
+    scores.add(K::readme, 2,
+               plural(link_items, "list entry that only links a page", "list entries that only link pages"),
+               false);
+  }
   if (code_items >= 3 && code_items * 2 >= items) {
     scores.add(K::reference, std::min(3.0, 1.0 + 0.25 * static_cast<double>(code_items)),
                plural(code_items, "list entry named in code", "list entries named in code"), false);
   }
   // Task items that tell the reader what to do are a checklist to work through, as numbered steps
   // are; task items that name outcomes are the work a plan tracks.
-  if (tasks >= 3 && imperative_tasks * 2 >= tasks) {
+  if ((tasks >= 3 && imperative_tasks * 2 >= tasks) ||
+      (outer_tasks >= 3 && outer_imperative_tasks * 2 >= outer_tasks)) {
     scores.add(K::howto, std::min(3.0, 1.0 + 0.25 * static_cast<double>(imperative_tasks)),
                plural(imperative_tasks, "checklist step", "checklist steps"), false);
   } else if (tasks >= 2) {
@@ -791,8 +1214,10 @@ void content_signals(std::string_view doc_name, const md::Document& doc, Scores&
 
   // Headings: sections that belong to one kind, version headings, code-named headings, the title.
   std::array<std::vector<std::string>, kKindCount> sections, section_keys;
-  std::size_t versions = 0, code_headings = 0, headings = 0, questions = 0, step_headings = 0;
+  std::size_t versions = 0, code_headings = 0, headings = 0, questions = 0, step_headings = 0,
+              task_headings = 0, schedule_headings = 0;
   bool title_seen = false;
+  std::string_view first_heading;
   for (const md::Section& section : doc.sections) {
     if (!section.heading) continue;
     ++headings;
@@ -806,13 +1231,26 @@ void content_signals(std::string_view doc_name, const md::Document& doc, Scores&
           break;
         }
       }
+      first_heading = trim(*section.heading);
     }
     std::string lowered = lower(trim(*section.heading));
     if (version_heading(lowered) || month_date_heading(lowered)) {
       ++versions;
       continue;
     }
-    if (step_heading(lowered)) ++step_headings;
+    if (schedule_heading(lowered)) {
+      ++schedule_headings;
+    } else if (step_heading(lowered)) {
+      ++step_headings;
+    } else if (headings > 1 && key.find(' ') != std::string::npos) {
+      // A task heading needs an object: "Run" alone may name a command of a reference.
+      for (std::string_view verb : task_heading_verbs(key.front())) {
+        if (starts_with_word(key, verb) && key.size() > verb.size()) {
+          ++task_headings;
+          break;
+        }
+      }
+    }
     if (section.heading_span) {
       std::string_view raw =
           source.substr(section.heading_span->start, section.heading_span->end - section.heading_span->start);
@@ -830,6 +1268,16 @@ void content_signals(std::string_view doc_name, const md::Document& doc, Scores&
         }
         break;
       }
+    }
+  }
+  // The frontmatter's title, then the first heading: what the author calls the page.
+  std::string_view frontmatter_title_text;
+  if (doc.frontmatter && doc.frontmatter->errors.empty())
+    frontmatter_title_text = frontmatter_title(doc.frontmatter->raw);
+  for (std::string_view title : {frontmatter_title_text, first_heading}) {
+    if (auto kind = title_head_kind(title)) {
+      scores.add(*kind, 2, "title " + quoted(title), false);
+      break;
     }
   }
   for (std::size_t i = 0; i < kKindCount; ++i) {
@@ -850,6 +1298,14 @@ void content_signals(std::string_view doc_name, const md::Document& doc, Scores&
   if (step_headings >= 2) {
     scores.add(K::howto, std::min(3.0, 1.0 + 0.5 * static_cast<double>(step_headings)),
                plural(step_headings, "numbered step heading", "numbered step headings"), false);
+  }
+  if (schedule_headings >= 2) {
+    scores.add(K::plan, std::min(3.0, 1.0 + 0.5 * static_cast<double>(schedule_headings)),
+               plural(schedule_headings, "week or phase heading", "week or phase headings"), false);
+  }
+  if (task_headings >= 2) {
+    scores.add(K::howto, std::min(3.0, 0.5 + 0.5 * static_cast<double>(task_headings)),
+               plural(task_headings, "task heading", "task headings"), false);
   }
   if (questions >= 3 && questions * 2 >= headings) {
     scores.add(K::reference, std::min(3.0, 1.0 + 0.25 * static_cast<double>(questions)),

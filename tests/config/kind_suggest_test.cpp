@@ -156,8 +156,8 @@ TEST(KindSuggest, GovernancePagesStepHeadingsAndDatedSections) {
       {"section numbers are no versions", "x.md",
        "# X\n\n## 1.1 Background\n\nA.\n\n## 2.1 Trigger by hand\n\nB.\n\n## 3.1 Action in the cloud\n\nC.\n",
        std::nullopt},
-      {"a month without a year is no date", "x.md",
-       "# X\n\n## May we merge?\n\nA.\n\n## March on\n\nB.\n", std::nullopt},
+      {"a month without a year is no date", "x.md", "# X\n\n## May we merge?\n\nA.\n\n## March on\n\nB.\n",
+       std::nullopt},
       {"role sections", "x.md",
        "# Approver\n\n## Requirements\n\nA.\n\n## Responsibilities and privileges\n\nB.\n",
        DocumentKind::reference},
@@ -172,6 +172,88 @@ TEST(KindSuggest, GovernancePagesStepHeadingsAndDatedSections) {
       {"table of contents page", "src/SUMMARY.md", "# Summary\n\n- [A](a.md)\n", DocumentKind::readme,
        Confidence::medium},
       {"book foreword", "src/foreword.md", "# Foreword\n\nWords.\n", DocumentKind::readme},
+  };
+  expect_suggestions(cases);
+}
+
+TEST(KindSuggest, TitlesNameTheirDocuments) {
+  // A title's head noun, in the frontmatter's title or the first heading, says what the page is;
+  // the subject after a preposition or a colon's second part does not. A name is read the same way.
+  const std::vector<Case> cases = {
+      {"guidelines title and name agree", "comms/zoom-guidelines.md", "# Zoom Guidelines\n\nBe kind.\n",
+       DocumentKind::reference, Confidence::high},
+      {"frontmatter title", "comms/calendar.md",
+       "---\ntitle: \"Calendar and Meeting Guidelines\"\n---\n## Establishing a meeting\n\nA.\n",
+       DocumentKind::reference},
+      {"head before the preposition", "mentoring/mentees.md", "# Mentee Guide for Group Mentoring\n\nA.\n",
+       DocumentKind::howto},
+      {"subject after the preposition is no head", "x.md", "# Guide to the Roadmap\n\nA.\n",
+       DocumentKind::howto},
+      {"part before the colon", "sig-network/chair.md", "# Role: SIG Chair\n\nA.\n", DocumentKind::reference},
+      {"parenthesised part", "sig-x/extensions.md", "# API Extensions (SIG position statement)\n\nA.\n",
+       DocumentKind::adr},
+      {"dash parts", "sig-x/sameness.md", "# Namespace Sameness - SIG Multicluster Position Statement\n",
+       DocumentKind::adr},
+      {"style guide is no procedure", "x.md", "# Event style guide\n", DocumentKind::reference},
+      {"code of conduct at the end", "x.md", "# Kubernetes Community Code of Conduct\n",
+       DocumentKind::reference},
+      {"code of conduct as a subject", "x.md", "# Bootstrapping Document for the Code of Conduct Committee\n",
+       std::nullopt},
+      {"gerund title and steps", "comms/survey.md",
+       "# Requesting a Community Survey\n\n## 1. Determine the goals\n\nA.\n\n## 2. Request a review\n\nB.\n",
+       DocumentKind::howto, Confidence::high},
+      {"name head before a preposition", "x/migration-to-structured-logging.md", "# X\n",
+       DocumentKind::howto},
+      {"last name word with a kind", "sig-x/api-review-process.md", "# X\n", DocumentKind::howto},
+      {"title and name agree on a process", "sig-x/api-review-process.md",
+       "# Kubernetes API Review Process\n", DocumentKind::howto, Confidence::high},
+      {"charter word in a name", "sig-node/ci-group-charter.md", "# CI subgroup charters\n",
+       DocumentKind::reference, Confidence::high},
+      {"election rules", "committee/election.md",
+       "# Elections\n\n## Length of Terms\n\nA.\n\n## Eligibility for voting\n\nB.\n\n## Eligibility for "
+       "candidacy\n\nC.\n\n## Vacancies\n\nD.\n",
+       DocumentKind::reference, Confidence::high},
+  };
+  expect_suggestions(cases);
+}
+
+TEST(KindSuggest, OpeningsTaskHeadingsSchedulesAndContents) {
+  // What the opening paragraph says the page holds, sections named by their tasks, a schedule's
+  // weeks, a decision's status line and a table of contents; and the look-alikes that are none.
+  const std::vector<Case> cases = {
+      {"opening names the steps", "x/leadership-changes.md",
+       "# Leadership Changes\n\nThis document covers steps needed to propose a change.\n",
+       DocumentKind::howto},
+      {"opening names a catalogue", "x/issues.md",
+       "# Known issues\n\nThis document serves as a catalog of issues we know.\n", DocumentKind::reference},
+      {"opening names the page a guide", "x/picks.md", "# Picks\n\nThis guide is for the person who picks.\n",
+       DocumentKind::howto},
+      {"opening that speaks of itself only", "x/a.md", "# A\n\nThis document is old and probably obsolete.\n",
+       std::nullopt},
+      {"purpose beyond the opening is none", "x/a.md",
+       "# A\n\nOne.\n\nTwo.\n\nThree.\n\nFour.\n\nThis document covers steps.\n", std::nullopt},
+      {"task headings", "x/e2e.md",
+       "# E2E\n\n## Running the tests\n\nA.\n\n## Building Kubernetes\n\nB.\n\n## Cleaning up the cluster\n\n"
+       "```sh\nmake\n```\n\n```sh\nmake clean\n```\n",
+       DocumentKind::howto, Confidence::high},
+      {"a bare verb heading names a command", "x/a.md", "# CLI\n\n## Run\n\nA.\n\n## Build\n\nB.\n",
+       std::nullopt},
+      {"week headings", "x/curriculum.md",
+       "# Leads Curriculum\n\n## Week 1: Intro\n\nA.\n\n## Week 2: Break\n\nB.\n\n## Week 3: Release\n\nC.\n",
+       DocumentKind::plan, Confidence::high},
+      {"status line", "naming/002-allowlist.md",
+       "# Replace a term\n\n**Status:** Accepted\n\n## Context\n\nA.\n", DocumentKind::adr, Confidence::high},
+      {"a released status is no decision's", "x/a.md", "# A\n\nStatus: Released\n", std::nullopt},
+      {"table of contents", "src/SUMMARY.md",
+       "# Book\n\n- [A](a.md)\n- [B](b.md)\n  - [C](c.md)\n- [D](d.md)\n- [E](e.md)\n", DocumentKind::readme,
+       Confidence::high},
+      {"links with words are no contents", "x/a.md",
+       "# A\n\n- [A](a.md) first\n- [B](b.md) second\n- [C](c.md) third\n- [D](d.md)\n- [E](e.md)\n",
+       std::nullopt},
+      {"outer task items tell the checklist", "x/leads.md",
+       "# Changes\n\n- [ ] Discuss it with the leads.\n  - [ ] intent to step down\n  - [ ] the deadline\n"
+       "- [ ] Send an email.\n  - [ ] links to notes\n- [ ] Update the files.\n",
+       DocumentKind::howto},
   };
   expect_suggestions(cases);
 }
