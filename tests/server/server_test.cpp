@@ -427,7 +427,7 @@ TEST(ServerCodeActions, EachQuickFixRemovesItsFinding) {
        "Suppress LNK001 here", "LNK001"},
       {"suppression for the whole file from a block quote", kHeader + "> quoted [x](x.md)\n", 6,
        "Suppress LNK001 here", "LNK001"},
-      {"kind declared in new frontmatter", "# Guide\n\nText.\n", 0, "Declare kind howto", "KND001"},
+      {"kind declared in new frontmatter", "# Notes\n\nText.\n", 0, "Declare kind howto", "KND001"},
       {"kind declared in existing frontmatter", "---\nlang: en\n---\n# Guide\n", 0, "Declare kind reference",
        "KND001"},
   };
