@@ -1371,6 +1371,19 @@ bool marked_generated(std::string_view source) {
   // The first lines only, and only a notice: an HTML comment there, or a first line that says
   // both that it was generated and not to edit it. A page that mentions generated files, or asks
   // a reader not to edit something, is not one.
+  // Frontmatter comes first in many generated pages; the notice follows it.
+  if (source.starts_with("---\n") || source.starts_with("---\r\n")) {
+    std::size_t close = source.find("\n---", 3);
+    while (close != std::string_view::npos) {
+      std::size_t after = close + 4;
+      if (after == source.size() || source[after] == '\n' || source[after] == '\r') break;
+      close = source.find("\n---", after);
+    }
+    if (close != std::string_view::npos) {
+      source.remove_prefix(std::min(source.size(), close + 4));
+      source.remove_prefix(std::min(source.size(), source.find_first_not_of("\r\n")));
+    }
+  }
   std::size_t end = 0;
   for (int line = 0; line < 8 && end != std::string_view::npos; ++line) end = source.find('\n', end + 1);
   std::string head = lower(source.substr(0, end == std::string_view::npos ? source.size() : end));
