@@ -499,9 +499,9 @@ class ShingleAhead {
     std::exception_ptr failure;
     try {
       for (std::size_t i = 0; i < count_; ++i) {
-        if (!wait_prepared(i)) break;
+        if (i >= seen_prepared_ && !wait_prepared(i)) break;
         consume(i);
-        mark_consumed(i + 1);
+        if ((i + 1) % kBatch == 0 || i + 1 == count_) mark_consumed(i + 1);
       }
     } catch (...) {
       failure = std::current_exception();
@@ -513,7 +513,10 @@ class ShingleAhead {
   }
 
  private:
-  static constexpr std::size_t kAhead = 16;
+  // The two threads meet once per batch rather than once per item: most documents take less time
+  // to shingle than a wake-up between threads costs.
+  static constexpr std::size_t kBatch = 32;
+  static constexpr std::size_t kAhead = 2 * kBatch;
   static constexpr std::size_t kMinItems = 8;
 
   template <typename Work>
@@ -536,9 +539,11 @@ class ShingleAhead {
           if (stopped_) return;
         }
         prepare(i);
-        std::lock_guard lock(mutex_);
-        prepared_ = i + 1;
-        changed_.notify_all();
+        if ((i + 1) % kBatch == 0 || i + 1 == count_) {
+          std::lock_guard lock(mutex_);
+          prepared_ = i + 1;
+          changed_.notify_all();
+        }
       }
     } catch (...) {
       std::lock_guard lock(mutex_);
@@ -548,9 +553,11 @@ class ShingleAhead {
     }
   }
 
+  // Whether item `i` is prepared, waiting for it; remembers how far the preparing went.
   bool wait_prepared(std::size_t i) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return stopped_ || prepared_ > i; });
+    seen_prepared_ = prepared_;
     return prepared_ > i;
   }
 
@@ -572,6 +579,7 @@ class ShingleAhead {
   std::condition_variable changed_;
   std::size_t prepared_ = 0;
   std::size_t consumed_ = 0;
+  std::size_t seen_prepared_ = 0;  // the calling thread's copy of prepared_
   bool stopped_ = false;
   std::exception_ptr worker_failure_;
 };
