@@ -49,9 +49,34 @@ TEST(DupSummary, ShingleKeysAreTheDistinctShingleTexts) {
         seen.insert(std::string(got.long_shingle(i)));
       EXPECT_EQ(seen, expected) << "size " << size << " text " << text;
       EXPECT_EQ(got.distinct(), expected.size()) << "size " << size << " text " << text;
-      EXPECT_TRUE(std::is_sorted(got.short_keys.begin(), got.short_keys.end()));
+      // In the order they first occur.
+      std::vector<std::string> order;
+      std::set<std::string> met;
+      for (std::string_view s : cross_file::shingles(text, size)) {
+        if (cross_file::short_shingle_key(s) && met.insert(std::string(s)).second) order.emplace_back(s);
+      }
+      std::vector<std::string> got_order;
+      for (std::uint64_t key : got.short_keys) got_order.push_back(unpack(key));
+      EXPECT_EQ(got_order, order) << "size " << size << " text " << text;
     }
   }
+}
+
+TEST(DupSummary, AVeryLongParagraphKeepsItsDistinctShinglesSorted) {
+  std::string text;
+  std::uint32_t state = 1;
+  while (text.size() < 70000) {
+    state = state * 1103515245u + 12345u;
+    text += static_cast<char>('a' + (state >> 16) % 6);
+  }
+  std::set<std::string> expected;
+  for (std::string_view s : cross_file::shingles(text, 4)) expected.emplace(s);
+  cross_file::ParagraphShingles got = cross_file::paragraph_shingles(text, 4);
+  std::set<std::string> seen;
+  for (std::uint64_t key : got.short_keys) seen.insert(unpack(key));
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(got.short_keys.size(), expected.size());
+  EXPECT_TRUE(std::is_sorted(got.short_keys.begin(), got.short_keys.end()));
 }
 
 TEST(DupSummary, PackedKeysTellLengthsApart) {

@@ -16,6 +16,38 @@ std::optional<std::uint64_t> short_shingle_key(std::string_view shingle) {
   return key << 8 | shingle.size();
 }
 
+namespace {
+
+// Drops every repeat of a key, keeping the first of each in place. A paragraph's keys go through
+// a table of twice their number, kept per thread; the keys of a very long paragraph are sorted
+// instead, which needs no memory beside them.
+void keep_first_of_each(std::vector<std::uint64_t>& keys) {
+  constexpr std::size_t kLargestHashed = std::size_t{1} << 16;
+  if (keys.size() > kLargestHashed) {
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    return;
+  }
+  thread_local std::vector<std::uint64_t> table;
+  std::size_t slots = 16;
+  while (slots < keys.size() * 2) slots <<= 1;
+  if (table.size() < slots) table.resize(slots);
+  std::fill(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(slots), 0);
+  const std::size_t mask = slots - 1;
+  std::size_t kept = 0;
+  for (std::uint64_t key : keys) {
+    // No packed key is zero: its low byte is the shingle's length.
+    std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    while (table[i] != 0 && table[i] != key) i = (i + 1) & mask;
+    if (table[i] == key) continue;
+    table[i] = key;
+    keys[kept++] = key;
+  }
+  keys.resize(kept);
+}
+
+}  // namespace
+
 ParagraphShingles paragraph_shingles(std::string text, std::uint64_t size) {
   ParagraphShingles out;
   if (size == 0) return out;
@@ -38,8 +70,7 @@ ParagraphShingles paragraph_shingles(std::string text, std::uint64_t size) {
       out.long_shingles.emplace_back(start, length);
     }
   }
-  std::sort(out.short_keys.begin(), out.short_keys.end());
-  out.short_keys.erase(std::unique(out.short_keys.begin(), out.short_keys.end()), out.short_keys.end());
+  keep_first_of_each(out.short_keys);
   if (!out.long_shingles.empty()) {
     out.text = std::move(text);
     auto view = [&](const std::pair<std::uint32_t, std::uint32_t>& s) {

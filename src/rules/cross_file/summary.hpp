@@ -22,7 +22,8 @@ namespace tovik::rules::cross_file {
 // ASCII) keep their text as offsets into `text`.
 struct ParagraphShingles {
   md::Span span;
-  std::vector<std::uint64_t> short_keys;  // ascending, distinct
+  std::vector<std::uint64_t> short_keys;  // distinct, in the order they first occur (ascending when
+                                          // the paragraph has more than 65 536 of them)
   std::string text;                       // the normalized paragraph, kept only for long shingles
   std::vector<std::pair<std::uint32_t, std::uint32_t>> long_shingles;  // offset and length, distinct texts
 
