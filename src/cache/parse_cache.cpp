@@ -189,7 +189,7 @@ void ParseCache::store_matches(const MatchesKey& key, const rules::cross_file::M
 }
 
 Result<DocumentPtr> ParseCache::get_or_parse(std::string text) {
-  if (!enabled_) {
+  if (!enabled_ || text.size() < parse_below_) {
     auto doc = md::parse_document(std::move(text));
     if (!doc) return Error{doc.error()};
     return DocumentPtr(std::make_shared<md::Document>(std::move(*doc)));

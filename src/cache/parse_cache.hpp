@@ -58,6 +58,11 @@ class ParseCache {
                                                             const std::vector<rules::cross_file::SetUnit>& units);
   void store_matches(const MatchesKey& key, const rules::cross_file::MatchGraph& graph);
 
+  // Texts shorter than `bytes` are parsed each time, with no entry read or written: for a page of
+  // a few hundred bytes, finding and reading its entry costs more than parsing it. 0 (the default)
+  // keeps an entry for every text.
+  void parse_below(std::size_t bytes) { parse_below_ = bytes; }
+
   const std::string& directory() const { return directory_; }
   bool enabled() const { return enabled_; }
 
@@ -69,6 +74,8 @@ class ParseCache {
       return h;
     }
   };
+
+  std::size_t parse_below_ = 0;
 
   DocumentPtr remembered(const EntryKey& key);
   DocumentPtr remember(const EntryKey& key, md::Document doc);

@@ -124,6 +124,10 @@ void release_document(md::Document& doc) {
   for (md::Section& section : doc.sections) section.blocks = md::IndexList();
 }
 
+// Below this size a text is parsed faster than its entry is found and read (40 000 pages of about
+// 500 bytes each checked warm in 1.54 s with an entry per page, in 1.20 s without).
+constexpr std::size_t kSmallestCachedText = 1024;
+
 // Below this size a text's own rules cost less than opening an entry file for their findings
 // (40 000 pages of about 700 bytes each ran slower warm with findings entries than without).
 constexpr std::size_t kSmallestCachedFindings = 4096;
@@ -188,6 +192,7 @@ Result<Analysis> analyze(const AnalysisRequest& request) {
   // each input a document of its own even where two texts are the same.
   const bool early = request.rules_while_parsing;
   cache::ParseCache cache(cache::cache_directory(ws.root), !request.no_cache, /*share=*/!early);
+  cache.parse_below(kSmallestCachedText);
   // Each input's record is filled on the thread that parsed it.
   std::vector<AnalyzedFile> records(ws.documents.size());
   EnabledRulesTable enabled_rules(request.selection);

@@ -97,6 +97,20 @@ TEST_F(WarmCheckTest, WarmRunsReportWhatColdRunsReport) {
     EXPECT_TRUE(codes.count(code)) << code << " not found";
   expect_same(check(false), cold, "filling the cache");
   const std::size_t filled = entries().size();
+  // Documents of 1 KB or more have entries of their own, smaller ones are parsed each time.
+  std::size_t documents = 0;
+  for (const fs::path& entry : entries()) {
+    std::ifstream in(entry, std::ios::binary);
+    std::string tag(17, '\0');
+    in.read(tag.data(), static_cast<std::streamsize>(tag.size()));
+    if (tag == "tovik-parse-cache") ++documents;
+  }
+  std::size_t large = 0;
+  for (const auto& e : fs::directory_iterator(root_)) {
+    if (e.path().extension() == ".md" && fs::file_size(e.path()) >= 1024) ++large;
+  }
+  EXPECT_GT(large, 0u) << "the fixture needs a document of 1 KB or more";
+  EXPECT_EQ(documents, large);
   expect_same(check(false), cold, "reading the cache");
   EXPECT_EQ(entries().size(), filled) << "a warm run stores nothing new";
 }
