@@ -22,13 +22,34 @@ struct ByteRange {
   auto operator<=>(const ByteRange&) const = default;
 };
 
+// A text that copies share, read like an optional string: every finding of a code links the same
+// documentation page, so the findings hold one copy of it.
+class SharedText {
+ public:
+  SharedText() = default;
+  SharedText(std::string text) : text_(std::make_shared<const std::string>(std::move(text))) {}
+  SharedText(const char* text) : SharedText(std::string(text)) {}
+  explicit SharedText(std::shared_ptr<const std::string> text) : text_(std::move(text)) {}
+
+  bool has_value() const { return text_ != nullptr; }
+  explicit operator bool() const { return has_value(); }
+  const std::string& operator*() const { return *text_; }
+  const std::string* operator->() const { return text_.get(); }
+  void reset() { text_.reset(); }
+  bool operator==(const SharedText& other) const {
+    return text_ == other.text_ || (text_ && other.text_ && *text_ == *other.text_);
+  }
+
+ private:
+  std::shared_ptr<const std::string> text_;
+};
+
 // A text that many records repeat (the file and the message of related locations: one finding
 // may list hundreds, all naming a few files with one of two messages). Copies share one string.
 class SharedString {
  public:
   SharedString() = default;
-  SharedString(std::string text)
-      : text_(text.empty() ? nullptr : std::make_shared<const std::string>(std::move(text))) {}
+  SharedString(std::string text) : text_(text.empty() ? SharedText() : SharedText(std::move(text))) {}
   SharedString(std::string_view text) : SharedString(std::string(text)) {}
   SharedString(const char* text) : SharedString(std::string(text)) {}
 
@@ -40,9 +61,7 @@ class SharedString {
   operator std::string_view() const { return str(); }
   bool empty() const { return str().empty(); }
 
-  friend bool operator==(const SharedString& a, const SharedString& b) {
-    return a.text_ == b.text_ || a.str() == b.str();
-  }
+  friend bool operator==(const SharedString& a, const SharedString& b) { return a.text_ == b.text_; }
   friend bool operator==(const SharedString& a, std::string_view b) { return a.str() == b; }
   friend bool operator==(const SharedString& a, const std::string& b) { return a.str() == b; }
   friend bool operator==(const SharedString& a, const char* b) { return a.str() == b; }
@@ -51,7 +70,7 @@ class SharedString {
   friend std::string operator+(const SharedString& a, const char* b) { return a.str() + b; }
 
  private:
-  std::shared_ptr<const std::string> text_;
+  SharedText text_;  // absent for the empty text
 };
 
 struct RelatedLocation {
@@ -76,28 +95,6 @@ struct Fix {
   Applicability applicability = Applicability::safe;
   std::vector<Edit> edits;
   bool operator==(const Fix&) const = default;
-};
-
-// A text that copies share, read like an optional string: every finding of a code links the same
-// documentation page, so the findings hold one copy of it.
-class SharedText {
- public:
-  SharedText() = default;
-  SharedText(std::string text) : text_(std::make_shared<const std::string>(std::move(text))) {}
-  SharedText(const char* text) : SharedText(std::string(text)) {}
-  explicit SharedText(std::shared_ptr<const std::string> text) : text_(std::move(text)) {}
-
-  bool has_value() const { return text_ != nullptr; }
-  explicit operator bool() const { return has_value(); }
-  const std::string& operator*() const { return *text_; }
-  const std::string* operator->() const { return text_.get(); }
-  void reset() { text_.reset(); }
-  bool operator==(const SharedText& other) const {
-    return text_ == other.text_ || (text_ && other.text_ && *text_ == *other.text_);
-  }
-
- private:
-  std::shared_ptr<const std::string> text_;
 };
 
 struct Diagnostic {

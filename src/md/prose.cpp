@@ -14,6 +14,12 @@ bool is_prose(FragmentKind kind) {
   return kind == FragmentKind::text || kind == FragmentKind::link_text;
 }
 
+void append_visible_text(const Sentence& sentence, std::string& out) {
+  for (const Fragment& f : sentence.fragments) {
+    if (is_prose(f.kind)) out += f.text;
+  }
+}
+
 // Offsets just after each sentence terminator of the block text, ascending, into `boundaries`.
 void sentence_boundaries(std::span<const Fragment> fragments, const BlockText& block,
                          std::vector<std::size_t>& boundaries) {
@@ -89,9 +95,7 @@ Sentence make_sentence(std::vector<Fragment> fragments, std::uint32_t block, std
     sentence.language = *declared;
   } else {
     visible.clear();
-    for (const Fragment& f : sentence.fragments) {
-      if (is_prose(f.kind)) visible += f.text;
-    }
+    append_visible_text(sentence, visible);
     sentence.language = detect_language(visible);
   }
   return sentence;
@@ -323,9 +327,7 @@ Language detect_language(std::string_view text) {
 
 std::string visible_text(const Sentence& sentence) {
   std::string text;
-  for (const Fragment& f : sentence.fragments) {
-    if (is_prose(f.kind)) text += f.text;
-  }
+  append_visible_text(sentence, text);
   return text;
 }
 

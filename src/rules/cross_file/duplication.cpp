@@ -219,7 +219,7 @@ class ShingleIds {
   std::uint32_t short_id(std::uint64_t key) {
     if ((count_ + 1) * 2 > slots_.size()) grow();
     std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = slot_of(key, mask);; i = (i + 1) & mask) {
+    for (std::size_t i = shingle_slot(key, mask);; i = (i + 1) & mask) {
       if (slots_[i].key == key) return slots_[i].id;
       if (slots_[i].key == 0) {
         slots_[i] = {key, next_};
@@ -251,17 +251,13 @@ class ShingleIds {
     std::uint32_t id = 0;
   };
 
-  static std::size_t slot_of(std::uint64_t key, std::size_t mask) {
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-  }
-
   void grow() {
     std::vector<Slot> old = std::move(slots_);
     slots_.assign(std::max<std::size_t>(1024, old.size() * 2), Slot{});
     std::size_t mask = slots_.size() - 1;
     for (const Slot& slot : old) {
       if (slot.key == 0) continue;
-      std::size_t i = slot_of(slot.key, mask);
+      std::size_t i = shingle_slot(slot.key, mask);
       while (slots_[i].key != 0) i = (i + 1) & mask;
       slots_[i] = slot;
     }

@@ -37,7 +37,7 @@ void keep_first_of_each(std::vector<std::uint64_t>& keys) {
   std::size_t kept = 0;
   for (std::uint64_t key : keys) {
     // No packed key is zero: its low byte is the shingle's length.
-    std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    std::size_t i = shingle_slot(key, mask);
     while (table[i] != 0 && table[i] != key) i = (i + 1) & mask;
     if (table[i] == key) continue;
     table[i] = key;

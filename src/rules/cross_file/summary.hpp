@@ -55,6 +55,11 @@ struct DuplicationSummary {
 // The packed key of a shingle of at most seven bytes; the empty optional for longer ones.
 std::optional<std::uint64_t> short_shingle_key(std::string_view shingle);
 
+// The slot of a packed shingle key in an open-addressing table of `mask + 1` slots (a power of two).
+inline std::size_t shingle_slot(std::uint64_t key, std::size_t mask) {
+  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+
 // The distinct shingles of a normalized paragraph text.
 ParagraphShingles paragraph_shingles(std::string text, std::uint64_t size);
 
