@@ -163,7 +163,8 @@ class Encoder {
     uint(items.size());
     for (const auto& item : items) write(item);
   }
-  void indices(const md::IndexList& items) {
+  template <typename List>
+  void indices(const List& items) {
     list(items, [&](std::uint32_t v) { uint(v); });
   }
 
@@ -193,12 +194,12 @@ class Encoder {
     uint(static_cast<std::uint64_t>(b.kind));
     span(b.span);
     uint(b.section);
-    optional(b.parent);
-    indices(b.children);
-    indices(b.sentences);
+    optional(b.parent.optional());
+    indices(b.children());
+    indices(b.sentences());
     optional(b.ordered);
     optional(b.checked);
-    optional(b.code_language);
+    optional(b.code_language());
   }
 
   void sentence(const Sentence& s) {
@@ -409,10 +410,35 @@ class Decoder {
            optional(s.heading_span, [&](Span& hs) { return span(hs); }) && span(s.span) && indices(s.blocks);
   }
 
+  // A block holds child blocks, sentences or a code language, at most one of them, and its
+  // sentences follow each other.
   bool block(Block& b) {
-    return enumeration(b.kind, kBlockKinds) && span(b.span) && index(b.section) && optional(b.parent) &&
-           indices(b.children) && indices(b.sentences) && flag(b.ordered) && flag(b.checked) &&
-           rare_string(b.code_language);
+    std::optional<std::uint32_t> parent;
+    md::IndexList children;
+    md::IndexList sentences;
+    md::RareString code_language;
+    if (!(enumeration(b.kind, kBlockKinds) && span(b.span) && index(b.section) && optional(parent) &&
+          indices(children) && indices(sentences) && flag(b.ordered) && flag(b.checked) &&
+          rare_string(code_language)))
+      return false;
+    // The largest index stands for "none" in a parent and would end a range past the last one.
+    constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+    if (parent == kNone || (!sentences.empty() && sentences.back() == kNone))
+      return fail("block index out of range");
+    b.parent = parent;
+    if (int(!children.empty()) + int(!sentences.empty()) + int(code_language.has_value()) > 1)
+      return fail("block holds more than one of children, sentences and code language");
+    if (!sentences.empty()) {
+      for (std::size_t i = 1; i < sentences.size(); ++i) {
+        if (sentences[i] != sentences[0] + i) return fail("block sentences do not follow each other");
+      }
+      b.set_sentences(md::IndexRange(sentences[0], static_cast<std::uint32_t>(sentences.size())));
+    } else if (code_language) {
+      b.set_code_language(std::move(code_language));
+    } else if (!children.empty()) {
+      b.children_list() = std::move(children);
+    }
+    return true;
   }
 
   bool segment(SourceSegment& seg) { return span(seg.text) && span(seg.source) && boolean(seg.exact); }

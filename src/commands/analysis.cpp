@@ -118,7 +118,7 @@ bool may_compare(const workspace::Workspace& ws, const config::SelectionArgs& ar
 // to find what it covers.
 void release_document(md::Document& doc) {
   std::vector<md::Sentence>().swap(doc.sentences);
-  for (md::Block& block : doc.blocks) block.sentences = md::IndexList();
+  for (md::Block& block : doc.blocks) block.drop_sentences();
   if (!doc.comments.empty()) return;
   std::vector<md::Block>().swap(doc.blocks);
   for (md::Section& section : doc.sections) section.blocks = md::IndexList();

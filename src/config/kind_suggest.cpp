@@ -1116,14 +1116,14 @@ void content_signals(std::string_view doc_name, const md::Document& doc, Scores&
       case md::BlockKind::list:
         // A numbered list is a procedure when its items tell the reader what to do; numbered
         // goals, questions or definitions are not steps.
-        if (block.ordered == true && block.children.size() >= 2) {
+        if (block.ordered == true && block.children().size() >= 2) {
           std::size_t imperative = 0;
-          for (std::size_t child : block.children) {
+          for (std::size_t child : block.children()) {
             const md::Span& span = doc.blocks[child].span;
             if (imperative_item(item_text(source.substr(span.start, span.end - span.start)))) ++imperative;
           }
-          if (imperative * 2 >= block.children.size()) {
-            steps += block.children.size();
+          if (imperative * 2 >= block.children().size()) {
+            steps += block.children().size();
             ++step_lists;
           }
         }
@@ -1149,9 +1149,9 @@ void content_signals(std::string_view doc_name, const md::Document& doc, Scores&
         break;
       }
       case md::BlockKind::code: {
-        if (block.code_language && shell_language(*block.code_language)) {
+        if (block.code_language() && shell_language(*block.code_language())) {
           ++shell_blocks;
-        } else if (!block.code_language || block.code_language->empty()) {
+        } else if (!block.code_language() || block.code_language()->empty()) {
           std::size_t newline = text.find('\n');
           std::string_view body = newline == std::string_view::npos ? text : text.substr(newline + 1);
           if (trim(body).starts_with("$ ")) ++shell_blocks;

@@ -56,11 +56,11 @@ class Checker {
       if (!valid(b.span)) return where() + " span";
       if (b.section >= n_sections) return where() + " section";
       if (b.parent && *b.parent >= i) return where() + " parent";
-      for (auto c : b.children) {
+      for (auto c : b.children()) {
         if (c >= n_blocks || doc_.blocks[c].parent != i) return where() + " children";
         ++block_named[c];
       }
-      for (auto s : b.sentences) {
+      for (auto s : b.sentences()) {
         if (s >= n_sentences || doc_.sentences[s].block != i) return where() + " sentences";
         ++sentence_named[s];
       }

@@ -269,10 +269,10 @@ class Converter {
     if (kind == BlockKind::list) block.ordered = node.ordered;
     if (kind == BlockKind::list_item) block.checked = node.checked;
     if (kind == BlockKind::code) {
-      if (const auto& lang = tree_.details_of(id).lang) block.code_language = std::string(*lang);
+      if (const auto& lang = tree_.details_of(id).lang) block.set_code_language(std::string(*lang));
     }
     doc_.sections[block.section].blocks.push_back(index);
-    if (parent) doc_.blocks[*parent].children.push_back(index);
+    if (parent) doc_.blocks[*parent].children_list().push_back(index);
     doc_.blocks.push_back(std::move(block));
     return index;
   }
@@ -406,7 +406,8 @@ class Converter {
     }
     const auto first = static_cast<std::uint32_t>(doc_.sentences.size());
     append_sentences(std::move(fragments), block_index, declared_, doc_.sentences);
-    for (auto i = first; i < doc_.sentences.size(); ++i) doc_.blocks[block_index].sentences.push_back(i);
+    doc_.blocks[block_index].set_sentences(
+        IndexRange(first, static_cast<std::uint32_t>(doc_.sentences.size() - first)));
   }
 
   void resolve_language() {
@@ -448,12 +449,11 @@ void shrink_to_fit(Document& doc) {
   doc.sections.shrink_to_fit();
   for (auto& section : doc.sections) {
     section.children.shrink_to_fit();
-    section.blocks.shrink_to_fit();
+    shrink_if_wasteful(section.blocks);
   }
   shrink_if_wasteful(doc.blocks);
   for (auto& block : doc.blocks) {
-    block.children.shrink_to_fit();
-    block.sentences.shrink_to_fit();
+    if (!block.children().empty()) block.children_list().shrink_to_fit();
   }
   shrink_if_wasteful(doc.sentences);
   for (auto& sentence : doc.sentences) {

@@ -2,12 +2,16 @@
 // sections, blocks, sentences, fragments, links, comments and identifiers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "md/compact_list.hpp"
@@ -144,20 +148,211 @@ class OptionalFlag {
   std::uint8_t state_ = kAbsent;
 };
 
-// Fields are ordered for a compact record (nearly every block of a document is a paragraph, list
-// item or table cell).
+// An optional record index in four bytes; the largest index stands for "none" (no document holds
+// 2^32 records).
+class OptionalIndex {
+ public:
+  OptionalIndex() = default;
+  OptionalIndex(std::nullopt_t) {}
+  OptionalIndex(std::uint32_t value) : value_(value) {}
+  OptionalIndex(const std::optional<std::uint32_t>& value) : value_(value ? *value : kAbsent) {}
+
+  bool has_value() const { return value_ != kAbsent; }
+  explicit operator bool() const { return has_value(); }
+  std::uint32_t operator*() const { return value_; }
+  std::uint32_t value_or(std::uint32_t fallback) const { return has_value() ? value_ : fallback; }
+  std::optional<std::uint32_t> optional() const {
+    return has_value() ? std::optional<std::uint32_t>(value_) : std::nullopt;
+  }
+
+  friend bool operator==(OptionalIndex a, OptionalIndex b) { return a.value_ == b.value_; }
+  friend bool operator==(OptionalIndex a, std::nullopt_t) { return !a.has_value(); }
+  // Like an optional: equal to an index only when it holds that index.
+  template <typename I>
+    requires std::is_integral_v<I>
+  friend bool operator==(OptionalIndex a, I b) {
+    return a.has_value() && b >= 0 && static_cast<std::uint64_t>(b) == a.value_;
+  }
+  friend std::ostream& operator<<(std::ostream& out, OptionalIndex i) {
+    return i ? out << *i : out << "(none)";
+  }
+
+ private:
+  static constexpr std::uint32_t kAbsent = 0xffffffffu;
+  std::uint32_t value_ = kAbsent;
+};
+
+// Consecutive record indices [first, first + size), as a list of indices.
+class IndexRange {
+ public:
+  class iterator {
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = std::uint32_t;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = std::uint32_t;
+    iterator() = default;
+    explicit iterator(std::uint32_t at) : at_(at) {}
+    std::uint32_t operator*() const { return at_; }
+    std::uint32_t operator[](difference_type n) const { return static_cast<std::uint32_t>(at_ + n); }
+    iterator& operator++() { ++at_; return *this; }
+    iterator operator++(int) { iterator was = *this; ++at_; return was; }
+    iterator& operator--() { --at_; return *this; }
+    iterator operator--(int) { iterator was = *this; --at_; return was; }
+    iterator& operator+=(difference_type n) { at_ = static_cast<std::uint32_t>(at_ + n); return *this; }
+    iterator& operator-=(difference_type n) { at_ = static_cast<std::uint32_t>(at_ - n); return *this; }
+    friend iterator operator+(iterator i, difference_type n) { return i += n; }
+    friend iterator operator+(difference_type n, iterator i) { return i += n; }
+    friend iterator operator-(iterator i, difference_type n) { return i -= n; }
+    friend difference_type operator-(iterator a, iterator b) {
+      return static_cast<difference_type>(a.at_) - static_cast<difference_type>(b.at_);
+    }
+    friend auto operator<=>(iterator a, iterator b) = default;
+
+   private:
+    std::uint32_t at_ = 0;
+  };
+  using value_type = std::uint32_t;
+  using const_iterator = iterator;
+
+  IndexRange() = default;
+  IndexRange(std::uint32_t first, std::uint32_t size) : first_(first), size_(size) {}
+
+  iterator begin() const { return iterator(first_); }
+  iterator end() const { return iterator(first_ + size_); }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  std::uint32_t front() const { return first_; }
+  std::uint32_t back() const { return first_ + size_ - 1; }
+  std::uint32_t operator[](std::size_t i) const { return static_cast<std::uint32_t>(first_ + i); }
+
+  // Empty ranges are equal wherever they start.
+  friend bool operator==(IndexRange a, IndexRange b) {
+    return a.size_ == b.size_ && (a.size_ == 0 || a.first_ == b.first_);
+  }
+
+ private:
+  std::uint32_t first_ = 0;
+  std::uint32_t size_ = 0;
+};
+
+// One block. Headings, paragraphs and table cells hold sentences and no child blocks, code blocks
+// hold neither, and the other kinds may hold child blocks: the three lists share one place in the
+// record, which matters because nearly every block of a large document is a paragraph, list item
+// or table cell. A list the record does not hold reads as empty.
 struct Block {
   BlockKind kind = BlockKind::paragraph;
   OptionalFlag ordered;
   OptionalFlag checked;
+
+ private:
+  enum class Holds : std::uint8_t { children, sentences, code_language };
+  Holds holds_ = Holds::children;
+
+ public:
   Span span;
   std::uint32_t section = 0;
-  std::optional<std::uint32_t> parent;
-  IndexList children;
-  IndexList sentences;
-  RareString code_language;
-  bool operator==(const Block&) const = default;
+  OptionalIndex parent;
+
+  Block() { new (&children_) IndexList(); }
+  Block(const Block& other)
+      : kind(other.kind), ordered(other.ordered), checked(other.checked), holds_(other.holds_),
+        span(other.span), section(other.section), parent(other.parent) {
+    switch (holds_) {
+      case Holds::children: new (&children_) IndexList(other.children_); break;
+      case Holds::sentences: new (&sentences_) IndexRange(other.sentences_); break;
+      case Holds::code_language: new (&code_language_) RareString(other.code_language_); break;
+    }
+  }
+  Block(Block&& other) noexcept
+      : kind(other.kind), ordered(other.ordered), checked(other.checked), holds_(other.holds_),
+        span(other.span), section(other.section), parent(other.parent) {
+    switch (holds_) {
+      case Holds::children: new (&children_) IndexList(std::move(other.children_)); break;
+      case Holds::sentences: new (&sentences_) IndexRange(other.sentences_); break;
+      case Holds::code_language: new (&code_language_) RareString(std::move(other.code_language_)); break;
+    }
+  }
+  Block& operator=(const Block& other) {
+    if (this != &other) *this = Block(other);
+    return *this;
+  }
+  Block& operator=(Block&& other) noexcept {
+    if (this != &other) {
+      destroy();
+      new (this) Block(std::move(other));
+    }
+    return *this;
+  }
+  ~Block() { destroy(); }
+
+  const IndexList& children() const { return holds_ == Holds::children ? children_ : empty_children(); }
+  IndexRange sentences() const { return holds_ == Holds::sentences ? sentences_ : IndexRange(); }
+  const RareString& code_language() const {
+    return holds_ == Holds::code_language ? code_language_ : empty_code_language();
+  }
+
+  // The child list to fill; a block holding sentences or a code language holds them no more.
+  IndexList& children_list() {
+    if (holds_ != Holds::children) {
+      reset();
+      new (&children_) IndexList();
+      holds_ = Holds::children;
+    }
+    return children_;
+  }
+  void set_sentences(IndexRange sentences) {
+    reset();
+    new (&sentences_) IndexRange(sentences);
+    holds_ = Holds::sentences;
+  }
+  void set_code_language(RareString language) {
+    reset();
+    new (&code_language_) RareString(std::move(language));
+    holds_ = Holds::code_language;
+  }
+  // Lets go of the sentence indices (once the sentences themselves are gone).
+  void drop_sentences() {
+    if (holds_ == Holds::sentences) sentences_ = IndexRange();
+  }
+
+  friend bool operator==(const Block& a, const Block& b) {
+    return a.kind == b.kind && a.ordered == b.ordered && a.checked == b.checked && a.span == b.span &&
+           a.section == b.section && a.parent == b.parent && a.children() == b.children() &&
+           a.sentences() == b.sentences() && a.code_language() == b.code_language();
+  }
+
+ private:
+  static const IndexList& empty_children() {
+    static const IndexList empty{};
+    return empty;
+  }
+  static const RareString& empty_code_language() {
+    static const RareString empty{};
+    return empty;
+  }
+  void destroy() {
+    switch (holds_) {
+      case Holds::children: children_.~IndexList(); break;
+      case Holds::sentences: sentences_.~IndexRange(); break;
+      case Holds::code_language: code_language_.~RareString(); break;
+    }
+  }
+  // Leaves the record holding an empty child list.
+  void reset() {
+    destroy();
+    holds_ = Holds::children;
+    new (&children_) IndexList();
+  }
+
+  union {
+    IndexList children_;
+    IndexRange sentences_;
+    RareString code_language_;
+  };
 };
+static_assert(sizeof(void*) != 8 || sizeof(Block) <= 40, "a large document holds millions of blocks");
 
 struct SourceSegment {
   Span text;    // bytes of the fragment's text

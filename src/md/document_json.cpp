@@ -53,7 +53,8 @@ Json optional(const std::optional<T>& value) {
 
 Json optional_span(const std::optional<Span>& span) { return span ? to_json(*span) : Json(nullptr); }
 
-Json indices(const IndexList& list) {
+template <typename List>
+Json indices(const List& list) {
   Json out = Json::array();
   for (auto i : list) out.push_back(i);
   return out;
@@ -122,12 +123,12 @@ Json to_json(const Document& doc) {
     j["kind"] = block_kind_name(b.kind);
     j["span"] = to_json(b.span);
     j["section"] = b.section;
-    j["parent"] = optional(b.parent);
-    j["children"] = indices(b.children);
-    j["sentences"] = indices(b.sentences);
+    j["parent"] = optional(b.parent.optional());
+    j["children"] = indices(b.children());
+    j["sentences"] = indices(b.sentences());
     j["ordered"] = optional(b.ordered.optional());
     j["checked"] = optional(b.checked.optional());
-    j["code_language"] = optional(b.code_language.optional());
+    j["code_language"] = optional(b.code_language().optional());
     blocks.push_back(std::move(j));
   }
   Json sentences = Json::array();

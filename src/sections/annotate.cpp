@@ -64,7 +64,7 @@ bool is_navigation(TextCache& texts, const std::vector<std::uint32_t>& content,
   for (std::uint32_t b : content) has_list = has_list || doc.blocks[b].kind == BlockKind::list;
   if (!has_list) return false;
   for (std::uint32_t p : paragraphs) {
-    const auto& sentences = doc.blocks[p].sentences;
+    const auto& sentences = doc.blocks[p].sentences();
     if (sentences.empty()) return false;
     for (std::uint32_t s : sentences) {
       if (!contains_link_text(doc.sentences[s]) &&
@@ -80,7 +80,7 @@ std::optional<std::uint32_t> decision_paragraph(TextCache& texts,
                                                 const std::vector<std::uint32_t>& paragraphs) {
   const md::Document& doc = texts.document();
   for (std::uint32_t p : paragraphs) {
-    for (std::uint32_t s : doc.blocks[p].sentences) {
+    for (std::uint32_t s : doc.blocks[p].sentences()) {
       if (md::contains_phrase(texts.sentence(s), decision_phrases(doc.sentences[s].language))) return p;
     }
   }

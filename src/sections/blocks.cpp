@@ -187,7 +187,7 @@ bool preceded_by_instruction(TextCache& texts, std::uint32_t block) {
 }
 
 bool has_inline_code(const md::Document& doc, std::uint32_t block) {
-  for (std::uint32_t s : doc.blocks[block].sentences) {
+  for (std::uint32_t s : doc.blocks[block].sentences()) {
     for (const md::Fragment& f : doc.sentences[s].fragments) {
       if (f.kind == md::FragmentKind::inline_code) return true;
     }
@@ -249,7 +249,7 @@ bool is_runnable_example(TextCache& texts, std::uint32_t block) {
   if (doc.blocks[block].kind != BlockKind::code || is_output_block(texts, block)) return false;
   auto line = first_command_line(doc, block);
   if (!line || line->starts_with("{{")) return false;
-  const std::string language = unicode::ascii_lower(doc.blocks[block].code_language.value_or(""));
+  const std::string language = unicode::ascii_lower(doc.blocks[block].code_language().value_or(""));
   if (is_one_of(language, kShellLanguages)) return true;
   if (language == "console") {
     for (std::string_view prompt : kConsolePrompts) {
@@ -269,10 +269,10 @@ bool is_instruction(TextCache& texts, std::uint32_t block) {
     case BlockKind::paragraph:
       return is_instruction_text(texts.block(block));
     case BlockKind::list: {
-      if (!b.ordered.value_or(false) || b.children.empty()) return false;
-      const md::Block& item = doc.blocks[b.children.front()];
-      if (item.children.empty()) return false;
-      std::uint32_t first = item.children.front();
+      if (!b.ordered.value_or(false) || b.children().empty()) return false;
+      const md::Block& item = doc.blocks[b.children().front()];
+      if (item.children().empty()) return false;
+      std::uint32_t first = item.children().front();
       return doc.blocks[first].kind == BlockKind::paragraph && is_instruction_text(texts.block(first));
     }
     default:

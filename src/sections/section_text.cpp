@@ -34,7 +34,7 @@ const std::string& TextCache::block(std::uint32_t index) {
   if (it != blocks_.end()) return it->second;
   std::string text;
   bool first = true;
-  for (std::uint32_t s : doc_.blocks[index].sentences) {
+  for (std::uint32_t s : doc_.blocks[index].sentences()) {
     if (!first) text += ' ';
     text += sentence(s);
     first = false;

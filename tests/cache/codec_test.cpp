@@ -38,15 +38,20 @@ TEST(Codec, LayoutFollowsTheFieldOrderOfTheRecords) {
   doc.source = "ab";
   doc.frontmatter = md::Frontmatter{{1, 2}, "r", "k", std::nullopt, true, {{"m", {3, 4}}}};
   doc.sections.push_back({7, {5}, 2, "h", md::Span{6, 7}, {8, 300}, {9}});
-  doc.blocks.push_back({md::BlockKind::table_cell,
-                        std::nullopt,
-                        false,
-                        {10, 11},
-                        12,
-                        std::nullopt,
-                        {},
-                        {13},
-                        std::string("c")});
+  md::Block cell;
+  cell.kind = md::BlockKind::table_cell;
+  cell.checked = false;
+  cell.span = {10, 11};
+  cell.section = 12;
+  cell.set_sentences(md::IndexRange(13, 1));
+  doc.blocks.push_back(cell);
+  md::Block code;
+  code.kind = md::BlockKind::code;
+  code.span = {29, 30};
+  code.section = 31;
+  code.parent = 0;
+  code.set_code_language(std::string("c"));
+  doc.blocks.push_back(code);
   doc.sentences.push_back(
       {{14, 15},
        16,
@@ -63,8 +68,9 @@ TEST(Codec, LayoutFollowsTheFieldOrderOfTheRecords) {
       1,  1,   1,   'm', 3,   4,                          //   canonical, errors
       1,                                                  // sections
       1,  7,   1,   5,   2,   1,    1,    'h',  1,    6,   7,  8, 251, 0x2C, 0x01, 1,    9,
-      1,  // blocks
-      6,  10,  11,  12,  0,   0,    1,    13,   0,    1,   0,  1, 1,   'c',
+      2,  // blocks
+      6,  10,  11,  12,  0,   0,    1,    13,   0,    1,   0,  0,  // a cell's sentences
+      7,  29,  30,  31,  1,   0,    0,    0,    0,    0,   1,  1, 'c',  // a code block's language
       1,  // sentences
       14, 15,  16,  2,   1,   3,    1,    't',  17,   18,  1,  0, 1,   19,   252,  0x70, 0x11, 0x01, 0x00, 0,
       1,                                                                                 // links
@@ -148,6 +154,16 @@ TEST(Codec, RejectsMalformedAndHostilePayloads) {
       {"boolean 2", cat({{0, 1, 0, 0, 0, 0, 0, 1, 2, 0, 0}, minimal()}) /* canonical = 2 */},
       {"language out of range", cat({{0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 3}})},
       {"block kind out of range", cat({{0, 0, 0, 1, 14, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}})},
+      // A block holds child blocks, sentences or a code language, and its sentences follow each other.
+      {"block holding sentences and a code language",
+       cat({{0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 1, 'c'}, {0, 0, 0, 0, 0}})},
+      {"block holding children and sentences",
+       cat({{0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0}, {0, 0, 0, 0, 0}})},
+      {"block sentences that skip one", cat({{0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 2, 0, 2, 0, 0, 0}, {0, 0, 0, 0, 0}})},
+      {"block sentence index 2^32-1",
+       cat({{0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1, 252, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0}, {0, 0, 0, 0, 0}})},
+      {"block parent 2^32-1",
+       cat({{0, 0, 0, 1, 1, 0, 0, 0, 1, 252, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}})},
       {"fragment kind out of range", cat({{0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 4, 0, 0, 0, 0}, {0, 0, 0, 0}})},
       {"source not UTF-8", cat({{1, 0xFF}, Bytes(empty.begin() + 1, empty.end())})},
       {"heading not UTF-8", cat({{0, 0, 1, 0, 0, 0, 1, 2, 0xC3, 0x28, 0, 0, 0, 0}, tail})},
@@ -174,7 +190,7 @@ TEST(Codec, RefusesToEncodeTextThatIsNotUtf8) {
   md::Document doc;
   doc.sections.emplace_back();
   doc.blocks.push_back({});
-  doc.blocks[0].code_language = std::string("\xff");
+  doc.blocks[0].set_code_language(std::string("\xff"));
   EXPECT_FALSE(encode_document(doc).ok());
 }
 
@@ -203,7 +219,7 @@ TEST(Codec, PiecesMakeTheSamePayloadAndStopWhenRefused) {
   md::Document bad;
   bad.sections.emplace_back();
   bad.blocks.push_back({});
-  bad.blocks[0].code_language = std::string("\xff");
+  bad.blocks[0].set_code_language(std::string("\xff"));
   EXPECT_FALSE(encode_document_in_pieces(bad, [](std::string_view) {
     ADD_FAILURE() << "no piece of a document that cannot be encoded";
     return true;

@@ -70,8 +70,8 @@ TEST(Convert, BlocksNestingAndFields) {
   EXPECT_EQ(doc.blocks[1].checked, true);
   EXPECT_EQ(doc.blocks[3].checked, std::nullopt);
   EXPECT_EQ(doc.blocks[2].ordered, std::nullopt);
-  EXPECT_EQ(doc.blocks[7].code_language, "sh");
-  EXPECT_EQ(doc.blocks[0].children, (std::vector<std::uint32_t>{1, 3}));
+  EXPECT_EQ(doc.blocks[7].code_language(), "sh");
+  EXPECT_EQ(doc.blocks[0].children(), (std::vector<std::uint32_t>{1, 3}));
   EXPECT_EQ(doc.blocks[2].parent, 1u);
   EXPECT_FALSE(doc.blocks[0].parent.has_value());
   ASSERT_EQ(doc.comments.size(), 1u);
@@ -185,7 +185,7 @@ TEST(Convert, LongDocumentConvertsEveryPartAlike) {
       const Block& got = doc.blocks[i * blocks + b];
       EXPECT_EQ(got.kind, one.blocks[b].kind);
       EXPECT_EQ(got.span, shifted(one.blocks[b].span, i * size));
-      EXPECT_EQ(got.sentences.size(), one.blocks[b].sentences.size());
+      EXPECT_EQ(got.sentences().size(), one.blocks[b].sentences().size());
     }
     for (std::size_t l = 0; l < one.links.size(); ++l) {
       const RawLink& got = doc.links[i * one.links.size() + l];

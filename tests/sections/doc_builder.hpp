@@ -72,7 +72,7 @@ class DocBuilder {
     std::uint64_t start = doc_.source.size();
     doc_.source += "```" + language + "\n" + content + "\n```";
     std::uint32_t block = add(md::BlockKind::code, start, parent);
-    if (!language.empty()) doc_.blocks[block].code_language = language;
+    if (!language.empty()) doc_.blocks[block].set_code_language(language);
     doc_.source += "\n\n";
     return block;
   }
@@ -121,9 +121,9 @@ class DocBuilder {
     block.section = open_.back();
     block.parent = parent;
     doc_.sections[block.section].blocks.push_back(index);
-    if (parent) doc_.blocks[*parent].children.push_back(index);
+    if (parent) doc_.blocks[*parent].children_list().push_back(index);
     doc_.blocks.push_back(block);
-    for (auto p = parent; p; p = doc_.blocks[*p].parent) doc_.blocks[*p].span.end = doc_.source.size();
+    for (md::OptionalIndex p = parent; p; p = doc_.blocks[*p].parent) doc_.blocks[*p].span.end = doc_.source.size();
     return index;
   }
 
@@ -147,10 +147,11 @@ class DocBuilder {
       }
     }
     std::uint32_t block = add(kind, start, parent);
-    for (auto& sentence : md::split_sentences(last_fragments_, block, std::nullopt)) {
-      doc_.blocks[block].sentences.push_back(static_cast<std::uint32_t>(doc_.sentences.size()));
+    const auto first = static_cast<std::uint32_t>(doc_.sentences.size());
+    for (auto& sentence : md::split_sentences(last_fragments_, block, std::nullopt))
       doc_.sentences.push_back(std::move(sentence));
-    }
+    doc_.blocks[block].set_sentences(
+        md::IndexRange(first, static_cast<std::uint32_t>(doc_.sentences.size() - first)));
     return block;
   }
 

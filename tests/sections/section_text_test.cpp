@@ -14,7 +14,7 @@ TEST(SectionText, SentenceTextMasksAndDropsCode) {
   DocBuilder b;
   std::uint32_t p = b.paragraph({T("Run "), C("make"), T(" now, see https://x.io and \"this\". Next one.")});
   md::Document doc = b.finish();
-  ASSERT_EQ(doc.blocks[p].sentences.size(), 2u);
+  ASSERT_EQ(doc.blocks[p].sentences().size(), 2u);
   // Views around the code span are joined with one space; URL and quotation become spaces.
   EXPECT_EQ(sentence_text(doc.sentences[0]),
             "Run   now, see " + std::string(12, ' ') + " and " + std::string(6, ' ') + ".");

@@ -107,8 +107,8 @@ bool has_describing_word(std::string_view text) {
 
 // The key of a list item: the identifier it opens with, when the item goes on to describe it.
 const md::Identifier* item_key(const Document& doc, const IdentifierIndex& ids, const Block& item) {
-  if (item.children.empty()) return nullptr;
-  const Block& paragraph = doc.blocks[item.children.front()];
+  if (item.children().empty()) return nullptr;
+  const Block& paragraph = doc.blocks[item.children().front()];
   if (paragraph.kind != BlockKind::paragraph) return nullptr;
   const md::Identifier* first = nullptr;
   ids.each_inside(paragraph.span, [&](const md::Identifier& id) {
@@ -125,9 +125,9 @@ const md::Identifier* item_key(const Document& doc, const IdentifierIndex& ids, 
   // command printed after it, as translated command pages write it; it acts on the identifier
   // rather than describing it.
   const std::string_view tail = unicode::trim_end(rest);
-  if (item.children.size() == 1 && (tail.ends_with(":") || tail.ends_with("\uFF1A"))) return nullptr;
+  if (item.children().size() == 1 && (tail.ends_with(":") || tail.ends_with("\uFF1A"))) return nullptr;
   // Fragments are scanned one by one: joining them with spaces never merges two words.
-  for (std::uint32_t s : paragraph.sentences) {
+  for (std::uint32_t s : paragraph.sentences()) {
     for (const md::Fragment& fragment : doc.sentences[s].fragments) {
       bool visible = fragment.kind == md::FragmentKind::text || fragment.kind == md::FragmentKind::link_text;
       if (visible && fragment.span.start >= first->span.end && has_describing_word(fragment.text))
@@ -139,7 +139,7 @@ const md::Identifier* item_key(const Document& doc, const IdentifierIndex& ids, 
 
 std::vector<std::string_view> list_keys(const Document& doc, const IdentifierIndex& ids, const Block& list) {
   std::vector<std::string_view> keys;
-  for (std::uint32_t child : list.children) {
+  for (std::uint32_t child : list.children()) {
     const Block& item = doc.blocks[child];
     if (item.kind != BlockKind::list_item) continue;
     if (const md::Identifier* key = item_key(doc, ids, item)) keys.push_back(key->text);
@@ -151,7 +151,7 @@ std::vector<std::string_view> table_keys(const Document& doc, const IdentifierIn
                                          const Block& table) {
   std::vector<std::string_view> keys;
   bool header = true;
-  for (std::uint32_t child : table.children) {
+  for (std::uint32_t child : table.children()) {
     const Block& row = doc.blocks[child];
     if (row.kind != BlockKind::table_row) continue;
     if (header) {
@@ -159,7 +159,7 @@ std::vector<std::string_view> table_keys(const Document& doc, const IdentifierIn
       continue;
     }
     std::vector<const Block*> cells;
-    for (std::uint32_t c : row.children) {
+    for (std::uint32_t c : row.children()) {
       if (doc.blocks[c].kind == BlockKind::table_cell) cells.push_back(&doc.blocks[c]);
     }
     if (cells.size() < 2) continue;
@@ -321,7 +321,7 @@ bool describes_its_own_unit(const Document& doc, const Block& paragraph) {
       "file",       "folder",  "group",    "guide",     "handbook", "library",       "module",   "package",
       "page",       "plugin",  "project",  "readme",    "repo",     "repository",    "section",  "sig",
       "subproject", "team",    "template", "ug",        "wg",       "working group", "workspace"};
-  for (std::uint32_t s : paragraph.sentences) {
+  for (std::uint32_t s : paragraph.sentences()) {
     for (const md::Fragment& fragment : doc.sentences[s].fragments) {
       if (fragment.kind != md::FragmentKind::text) return false;
       std::string lead = unicode::ascii_lower(unicode::trim_start(fragment.text).substr(0, 40));
@@ -354,7 +354,7 @@ std::vector<ParagraphText> standalone_paragraphs(const Document& doc, std::uint6
     }
     std::string text;
     std::uint64_t code_letters = 0;
-    for (std::uint32_t s : block.sentences) {
+    for (std::uint32_t s : block.sentences()) {
       for (const md::Fragment& fragment : doc.sentences[s].fragments) {
         if (fragment.kind == md::FragmentKind::link_destination) continue;
         if (fragment.kind == md::FragmentKind::inline_code) code_letters += count_alphanumeric(fragment.text);

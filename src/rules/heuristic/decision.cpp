@@ -77,7 +77,7 @@ bool is_decision_heading(std::string_view heading) {
 bool is_decision_paragraph(Context& context, std::uint32_t block) {
   const md::Document& doc = context.doc();
   if (doc.blocks[block].kind != md::BlockKind::paragraph) return false;
-  for (std::uint32_t s : doc.blocks[block].sentences) {
+  for (std::uint32_t s : doc.blocks[block].sentences()) {
     const md::Language language = doc.sentences[s].language;
     if (context.selected(language) && context.gate(s).decision() &&
         holds_decision(context.texts().sentence(s), decision_phrases(language))) {

@@ -51,8 +51,8 @@ bool has_content(const md::Document& doc, std::uint32_t block) {
 bool is_unclassified_code(Context& context, std::uint32_t block) {
   const md::Document& doc = context.doc();
   const md::Block& b = doc.blocks[block];
-  if (b.kind != BlockKind::code || !b.code_language || sections::is_quoted(doc, block)) return false;
-  if (sections::is_one_of(unicode::ascii_lower(*b.code_language), kPlainCodeLanguages)) return false;
+  if (b.kind != BlockKind::code || !b.code_language() || sections::is_quoted(doc, block)) return false;
+  if (sections::is_one_of(unicode::ascii_lower(*b.code_language()), kPlainCodeLanguages)) return false;
   if (sections::is_output_section(doc, b.section) || sections::is_output_block(context.texts(), block)) {
     return false;
   }
@@ -111,7 +111,7 @@ std::optional<bool> instruction_opening(const md::Sentence& sentence) {
 // contents or reading list; the verb that may open it is part of a title.
 bool is_bare_link(const md::Document& doc, const md::Block& paragraph) {
   bool link = false;
-  for (std::uint32_t s : paragraph.sentences) {
+  for (std::uint32_t s : paragraph.sentences()) {
     for (const md::Fragment& f : doc.sentences[s].fragments) {
       if (f.kind == md::FragmentKind::link_text) link = true;
       if (f.kind == md::FragmentKind::inline_code) return false;
@@ -159,7 +159,7 @@ bool is_opaque_container(const md::Document& doc, std::uint32_t block) {
 bool is_contents_entry(const md::Document& doc, std::uint32_t block) {
   const md::Block& b = doc.blocks[block];
   if (b.kind != BlockKind::paragraph || !is_bare_link(doc, b)) return false;
-  for (std::uint32_t s : b.sentences) {
+  for (std::uint32_t s : b.sentences()) {
     for (const md::Fragment& f : doc.sentences[s].fragments) {
       if (f.kind == md::FragmentKind::link_destination && !unicode::trim(f.text).starts_with('#'))
         return false;
@@ -191,12 +191,12 @@ bool may_instruct(Context& context, std::uint32_t block) {
   const md::Document& doc = context.doc();
   const md::Block& b = doc.blocks[block];
   if (b.kind == BlockKind::code || (b.kind == BlockKind::list && b.ordered.value_or(false))) return true;
-  if (b.kind != BlockKind::paragraph || b.sentences.empty()) return b.kind == BlockKind::paragraph;
-  for (std::uint32_t s : b.sentences) {
+  if (b.kind != BlockKind::paragraph || b.sentences().empty()) return b.kind == BlockKind::paragraph;
+  for (std::uint32_t s : b.sentences()) {
     if (context.gate(s).cjk) return true;
   }
-  if (std::optional<bool> decided = instruction_opening(doc.sentences[b.sentences.front()])) return *decided;
-  const std::string& first = context.texts().sentence(b.sentences.front());
+  if (std::optional<bool> decided = instruction_opening(doc.sentences[b.sentences().front()])) return *decided;
+  const std::string& first = context.texts().sentence(b.sentences().front());
   return unicode::trim(first).empty() || sections::is_instruction_text(first);
 }
 

@@ -25,7 +25,7 @@ void check_rationale_before_procedure(Context& context, const MainFlow& flow) {
   for (std::uint32_t b : flow.before) {
     if (!is_decision_paragraph(context, b)) continue;
     decisions.push_back(b);
-    for (std::uint32_t s : doc.blocks[b].sentences) {
+    for (std::uint32_t s : doc.blocks[b].sentences()) {
       characters += unicode::count_code_points(context.texts().sentence(s));
     }
   }

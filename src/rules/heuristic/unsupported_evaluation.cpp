@@ -153,7 +153,7 @@ bool is_measured(const md::Sentence& sentence) {
 }
 
 bool in_code(const md::Document& doc, const md::Block& block, std::uint64_t offset) {
-  for (std::uint32_t s : block.sentences) {
+  for (std::uint32_t s : block.sentences()) {
     for (const md::Fragment& f : doc.sentences[s].fragments) {
       if ((f.kind == md::FragmentKind::inline_code || f.kind == md::FragmentKind::link_destination) &&
           f.span.start <= offset && offset < f.span.end) {
@@ -192,11 +192,11 @@ bool holds_evidence(const md::Document& doc, std::uint32_t block) {
     pending.pop_back();
     if (sections::is_quoted(doc, b)) continue;
     const md::Block& nested = doc.blocks[b];
-    for (std::uint32_t s : nested.sentences) {
+    for (std::uint32_t s : nested.sentences()) {
       if (is_measured(doc.sentences[s])) return true;
     }
-    if (!nested.sentences.empty() && has_footnote_reference(doc, b)) return true;
-    pending.insert(pending.end(), nested.children.begin(), nested.children.end());
+    if (!nested.sentences().empty() && has_footnote_reference(doc, b)) return true;
+    pending.insert(pending.end(), nested.children().begin(), nested.children().end());
   }
   return false;
 }
@@ -247,7 +247,7 @@ bool is_attributed(std::string_view plain) {
 // "Robert B: but then there's a thousand comments. The KEP proposal is better."
 bool opens_with_speaker(Context& context, std::uint32_t block) {
   const md::Block& b = context.doc().blocks[block];
-  return !b.sentences.empty() && is_attributed(context.texts().sentence(b.sentences.front()));
+  return !b.sentences().empty() && is_attributed(context.texts().sentence(b.sentences().front()));
 }
 
 // Claims whose words are an idiom, a purpose or an option description, or that give their reason
