@@ -144,17 +144,23 @@ class Converter {
     FragmentKind kind;
   };
 
-  // Also sizes the lists of blocks and links: every block comes from a node of a block kind (a few
+  // Also sizes the lists of blocks and links (and sentences, see below): every block comes from a node of a block kind (a few
   // such nodes, inline HTML, make none) and every link from a link or image node (a reference node is
   // only made for a label that is defined), so the lists never grow by doubling, which holds the old
   // copy while making the new, and need not be copied to shrink.
   void collect_definitions() {
     std::size_t blocks = 0;
+    std::size_t prose_blocks = 0;
     std::size_t links = 0;
     for (NodeId id = 0; id < tree_.nodes.size(); ++id) {
       const auto& node = tree_.nodes[id];
       if (is_block_type(node.type)) ++blocks;
       switch (node.type) {
+        case NodeType::Heading:
+        case NodeType::Paragraph:
+        case NodeType::TableCell:
+          ++prose_blocks;
+          break;
         case NodeType::Link:
         case NodeType::LinkReference:
         case NodeType::Image:
@@ -175,6 +181,9 @@ class Converter {
     }
     doc_.blocks.reserve(blocks);
     doc_.links.reserve(links);
+    // Nearly every heading, paragraph and table cell has a sentence: the sentences then grow by
+    // doubling only past that many (a table of a million cells has as many sentences).
+    doc_.sentences.reserve(prose_blocks);
   }
 
   void read_frontmatter_node() {
