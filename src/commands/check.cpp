@@ -450,14 +450,24 @@ CommandResult check_command(const cli::CheckArgs& args) {
   {
     stage_times::Scope timed(stage_times::Stage::output);
     std::string write_error;
-    if (args.output_format == cli::OutputFormat::text && !args.statistics) {
-      // Written as it is rendered: a report of many findings, each with its excerpt, can be many
-      // times the size of the files it is about.
-      diagnostics::SourceMap sources;
-      for (const auto& input : report.inputs) sources.emplace(input.display_path, input.source);
-      if (!diagnostics::write_text(report.diagnostics, sources,
-                                   [&](std::string_view piece) { return write_stdout(piece, write_error); }))
-        return CommandError{"Cannot write output: " + write_error};
+    // Written as it is rendered: a report of many findings, each with its excerpt or its related
+    // locations, can be many times the size of the files it is about.
+    const diagnostics::TextSink to_stdout = [&](std::string_view piece) { return write_stdout(piece, write_error); };
+    const bool streamed = !args.statistics && (args.output_format == cli::OutputFormat::text ||
+                                               args.output_format == cli::OutputFormat::json ||
+                                               args.output_format == cli::OutputFormat::sarif);
+    if (streamed) {
+      bool written = false;
+      if (args.output_format == cli::OutputFormat::text) {
+        diagnostics::SourceMap sources;
+        for (const auto& input : report.inputs) sources.emplace(input.display_path, input.source);
+        written = diagnostics::write_text(report.diagnostics, sources, to_stdout);
+      } else if (args.output_format == cli::OutputFormat::json) {
+        written = diagnostics::write_json(report.diagnostics, to_stdout);
+      } else {
+        written = diagnostics::write_sarif(report.diagnostics, to_stdout);
+      }
+      if (!written) return CommandError{"Cannot write output: " + write_error};
     } else {
       auto rendered = args.statistics ? render_with_statistics(report, args.output_format)
                                       : render(report, args.output_format);

@@ -2,6 +2,8 @@
 // insertion order below (the record's field order), a json sorts the same keys by bytes.
 #include "diagnostics/outputs/json.hpp"
 
+#include "diagnostics/outputs/json_writer.hpp"
+
 namespace tovik::diagnostics {
 
 namespace {
@@ -103,8 +105,105 @@ Result<std::string> print_json_document(const nlohmann::ordered_json& value) {
   return print_document(value);
 }
 
+namespace {
+
+// The record shape once more, written as it goes (the same bytes as the record tree printed).
+// A member whose value is an object of two numbers.
+void write_pair(JsonWriter& out, std::string_view name, std::string_view first_name, std::uint64_t first,
+                std::string_view second_name, std::uint64_t second) {
+  out.key(name);
+  out.begin_object();
+  out.member(first_name, first);
+  out.member(second_name, second);
+  out.end_object();
+}
+
+void write_position(JsonWriter& out, std::string_view name, const Position& position) {
+  write_pair(out, name, "row", position.row, "column", position.column);
+}
+
+void write_range(JsonWriter& out, std::string_view name, const ByteRange& range) {
+  write_pair(out, name, "start", range.start, "end", range.end);
+}
+
+void write_fix(JsonWriter& out, const std::optional<Fix>& fix) {
+  out.key("fix");
+  if (!fix) {
+    out.null();
+    return;
+  }
+  out.begin_object();
+  out.member("message", fix->message);
+  out.member("applicability", fix->applicability == Applicability::safe ? "safe" : "unsafe");
+  out.key("edits");
+  out.begin_array();
+  for (const Edit& edit : fix->edits) {
+    out.begin_object();
+    write_range(out, "byte_range", edit.byte_range);
+    out.member("content", edit.content);
+    out.end_object();
+  }
+  out.end_array();
+  out.end_object();
+}
+
+void write_diagnostic(JsonWriter& out, const Diagnostic& d) {
+  out.begin_object();
+  out.member("code", d.code);
+  out.member("message", d.message);
+  out.member("filename", d.filename);
+  write_position(out, "location", d.location);
+  write_position(out, "end_location", d.end_location);
+  write_range(out, "byte_range", d.byte_range);
+  write_fix(out, d.fix);
+  out.key("url");
+  if (d.url) {
+    out.string(*d.url);
+  } else {
+    out.null();
+  }
+  out.key("related");
+  out.begin_array();
+  for (const RelatedLocation& r : d.related) {
+    out.begin_object();
+    out.member("filename", r.filename);
+    write_position(out, "location", r.location);
+    write_position(out, "end_location", r.end_location);
+    write_range(out, "byte_range", r.byte_range);
+    out.member("message", r.message);
+    out.end_object();
+  }
+  out.end_array();
+  out.member("suggestion", d.suggestion);
+  out.end_object();
+}
+
+}  // namespace
+
+bool write_json(const std::vector<Diagnostic>& diagnostics, const TextSink& sink) {
+  constexpr std::size_t kPiece = 64 * 1024;
+  std::string text;
+  JsonWriter out(text);
+  out.begin_array();
+  for (const Diagnostic& d : diagnostics) {
+    write_diagnostic(out, d);
+    if (text.size() >= kPiece) {
+      if (!sink(text)) return false;
+      text.clear();
+    }
+  }
+  out.end_array();
+  text.push_back('\n');
+  return sink(text);
+}
+
 Result<std::string> render_json(const std::vector<Diagnostic>& diagnostics) {
-  return print_json_document(diagnostics_record_json(diagnostics));
+  std::string text;
+  write_json(diagnostics, [&](std::string_view piece) {
+    text.append(piece);
+    return true;
+  });
+  return text;
 }
 
 }  // namespace tovik::diagnostics

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "diagnostics/diagnostic.hpp"
+#include "diagnostics/outputs/text.hpp"
 #include "support/result.hpp"
 
 namespace tovik::diagnostics {
@@ -23,5 +24,8 @@ Result<std::string> print_json_document(const nlohmann::ordered_json& value);
 
 // The `json` format: the record-shaped array, printed.
 Result<std::string> render_json(const std::vector<Diagnostic>& diagnostics);
+// The same text handed to `sink` in pieces of about 64 KB as it is written, without a value tree
+// or the whole text ever held. False when the sink refused a piece.
+bool write_json(const std::vector<Diagnostic>& diagnostics, const TextSink& sink);
 
 }  // namespace tovik::diagnostics

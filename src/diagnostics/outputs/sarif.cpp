@@ -7,6 +7,7 @@
 
 #include "build_info.hpp"
 #include "diagnostics/outputs/json.hpp"
+#include "diagnostics/outputs/json_writer.hpp"
 #include "catalogue/catalogue.hpp"
 
 namespace tovik::diagnostics {
@@ -166,8 +167,169 @@ Json sarif_log(const std::vector<Diagnostic>& diagnostics) {
   return log;
 }
 
+namespace {
+
+// The log once more, written as it goes with every object's keys in byte order (the same bytes as
+// the tree printed).
+void write_message(JsonWriter& out, std::string_view name, std::string_view text) {
+  out.key(name);
+  out.begin_object();
+  out.member("text", text);
+  out.end_object();
+}
+
+void write_artifact_location(JsonWriter& out, std::string_view path) {
+  out.key("artifactLocation");
+  out.begin_object();
+  out.member("uri", artifact_uri(path));
+  out.end_object();
+}
+
+void write_physical_location(JsonWriter& out, std::string_view path, const Position& location,
+                             const Position& end_location, const ByteRange& range) {
+  out.key("physicalLocation");
+  out.begin_object();
+  write_artifact_location(out, path);
+  out.key("region");
+  out.begin_object();
+  out.member("byteLength", length_of(range));
+  out.member("byteOffset", range.start);
+  out.member("endColumn", end_location.column);
+  out.member("endLine", end_location.row);
+  out.member("startColumn", location.column);
+  out.member("startLine", location.row);
+  out.end_object();
+  out.end_object();
+}
+
+void write_fixes(JsonWriter& out, const Diagnostic& d) {
+  std::vector<const Edit*> edits;
+  for (const Edit& edit : d.fix->edits) edits.push_back(&edit);
+  std::stable_sort(edits.begin(), edits.end(), [](const Edit* a, const Edit* b) {
+    if (a->byte_range != b->byte_range) return a->byte_range < b->byte_range;
+    return a->content < b->content;
+  });
+  out.key("fixes");
+  out.begin_array();
+  out.begin_object();
+  out.key("artifactChanges");
+  out.begin_array();
+  out.begin_object();
+  write_artifact_location(out, d.filename);
+  out.key("replacements");
+  out.begin_array();
+  for (const Edit* edit : edits) {
+    out.begin_object();
+    out.key("deletedRegion");
+    out.begin_object();
+    out.member("byteLength", length_of(edit->byte_range));
+    out.member("byteOffset", edit->byte_range.start);
+    out.end_object();
+    write_message(out, "insertedContent", edit->content);
+    out.end_object();
+  }
+  out.end_array();
+  out.end_object();
+  out.end_array();
+  write_message(out, "description", d.fix->message);
+  out.end_object();
+  out.end_array();
+}
+
+void write_result(JsonWriter& out, const Diagnostic& d, std::size_t rule_index) {
+  out.begin_object();
+  if (d.fix && d.fix->applicability == Applicability::safe && !d.fix->edits.empty()) write_fixes(out, d);
+  out.member("level", "error");
+  out.key("locations");
+  out.begin_array();
+  out.begin_object();
+  write_physical_location(out, d.filename, d.location, d.end_location, d.byte_range);
+  out.end_object();
+  out.end_array();
+  write_message(out, "message", result_text(d));
+  if (!d.related.empty()) {
+    out.key("relatedLocations");
+    out.begin_array();
+    for (std::size_t i = 0; i < d.related.size(); ++i) {
+      const RelatedLocation& r = d.related[i];
+      out.begin_object();
+      out.member("id", i + 1);
+      write_message(out, "message", r.message);
+      write_physical_location(out, r.filename, r.location, r.end_location, r.byte_range);
+      out.end_object();
+    }
+    out.end_array();
+  }
+  out.member("ruleId", d.code);
+  out.member("ruleIndex", rule_index);
+  out.end_object();
+}
+
+}  // namespace
+
+bool write_sarif(const std::vector<Diagnostic>& diagnostics, const TextSink& sink) {
+  constexpr std::size_t kPiece = 64 * 1024;
+  std::map<std::string_view, const Diagnostic*> first_of_code;
+  for (const Diagnostic& d : diagnostics) first_of_code.emplace(d.code, &d);
+  std::map<std::string_view, std::size_t> rule_index;
+  for (const auto& [code, d] : first_of_code) rule_index.emplace(code, rule_index.size());
+
+  std::string text;
+  JsonWriter out(text);
+  out.begin_object();
+  out.member("$schema", sarif_schema_uri);
+  out.key("runs");
+  out.begin_array();
+  out.begin_object();
+  out.member("columnKind", "unicodeCodePoints");
+  out.member("defaultEncoding", "utf-8");
+  out.key("properties");
+  out.begin_object();
+  out.member("conventionVersion", catalogue::convention_version);
+  out.end_object();
+  out.key("results");
+  out.begin_array();
+  for (const Diagnostic& d : diagnostics) {
+    write_result(out, d, rule_index.at(d.code));
+    if (text.size() >= kPiece) {
+      if (!sink(text)) return false;
+      text.clear();
+    }
+  }
+  out.end_array();
+  out.key("tool");
+  out.begin_object();
+  out.key("driver");
+  out.begin_object();
+  out.member("informationUri", build_info::repository_url);
+  out.member("name", "tovik");
+  out.key("rules");
+  out.begin_array();
+  for (const auto& [code, d] : first_of_code) {
+    out.begin_object();
+    if (d->url) out.member("helpUri", *d->url);
+    out.member("id", code);
+    out.end_object();
+  }
+  out.end_array();
+  out.member("version", catalogue::program_version);
+  out.end_object();
+  out.end_object();
+  out.end_object();
+  out.end_array();
+  out.member("version", "2.1.0");
+  out.end_object();
+  text.push_back('\n');
+  return sink(text);
+}
+
 Result<std::string> render_sarif(const std::vector<Diagnostic>& diagnostics) {
-  return print_json_document(sarif_log(diagnostics));
+  std::string text;
+  write_sarif(diagnostics, [&](std::string_view piece) {
+    text.append(piece);
+    return true;
+  });
+  return text;
 }
 
 }  // namespace tovik::diagnostics

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "diagnostics/diagnostic.hpp"
+#include "diagnostics/outputs/text.hpp"
 #include "support/result.hpp"
 
 namespace tovik::diagnostics {
@@ -17,6 +18,9 @@ inline constexpr std::string_view sarif_schema_uri = "https://json.schemastore.o
 // The log as a value tree; `properties` of the run holds the convention version.
 nlohmann::json sarif_log(const std::vector<Diagnostic>& diagnostics);
 Result<std::string> render_sarif(const std::vector<Diagnostic>& diagnostics);
+// The printed log handed to `sink` in pieces of about 64 KB as it is written, without the tree or
+// the whole text ever held. False when the sink refused a piece.
+bool write_sarif(const std::vector<Diagnostic>& diagnostics, const TextSink& sink);
 
 // The message, then "\nSuggestion: ..." when there is one, then "\nHelp: URL" when there is a URL.
 std::string result_text(const Diagnostic& d);
