@@ -38,6 +38,42 @@
 
 namespace tovik::commands {
 
+bool write_report(const CheckReport& report, cli::OutputFormat format, bool with_statistics,
+                  const diagnostics::TextSink& sink) {
+  switch (format) {
+    case cli::OutputFormat::text: {
+      diagnostics::SourceMap sources;
+      for (const auto& input : report.inputs) sources.emplace(input.display_path, input.source);
+      return diagnostics::write_text(report.diagnostics, sources, sink) &&
+             (!with_statistics || sink(statistics_text(report)));
+    }
+    case cli::OutputFormat::concise:
+      return diagnostics::write_concise(report.diagnostics, sink) &&
+             (!with_statistics || sink(statistics_text(report)));
+    case cli::OutputFormat::json:
+      return with_statistics ? diagnostics::write_json_with_statistics(report.diagnostics, statistics(report), sink)
+                             : diagnostics::write_json(report.diagnostics, sink);
+    case cli::OutputFormat::sarif: {
+      if (!with_statistics) return diagnostics::write_sarif(report.diagnostics, sink);
+      const nlohmann::json properties = {{"statistics", statistics(report)}};
+      return diagnostics::write_sarif(report.diagnostics, sink, &properties);
+    }
+    case cli::OutputFormat::github:
+      return diagnostics::write_github(report.diagnostics, report.workspace_root,
+                                       diagnostics::repository_root(report.workspace_root), sink);
+  }
+  return false;
+}
+
+Result<std::string> render(const CheckReport& report, cli::OutputFormat format) {
+  std::string text;
+  write_report(report, format, false, [&](std::string_view piece) {
+    text.append(piece);
+    return true;
+  });
+  return text;
+}
+
 void normalize_incomplete(std::vector<IncompleteReason>& reasons) {
   std::sort(reasons.begin(), reasons.end());
   reasons.erase(std::unique(reasons.begin(), reasons.end()), reasons.end());
@@ -140,25 +176,6 @@ bool same_report(const CheckReport& first, const CheckReport& second) {
   return true;
 }
 
-Result<std::string> render(const CheckReport& report, cli::OutputFormat format) {
-  switch (format) {
-    case cli::OutputFormat::text: {
-      diagnostics::SourceMap sources;
-      for (const auto& input : report.inputs) sources.emplace(input.display_path, input.source);
-      return diagnostics::render_text(report.diagnostics, sources);
-    }
-    case cli::OutputFormat::concise:
-      return diagnostics::render_concise(report.diagnostics);
-    case cli::OutputFormat::json:
-      return diagnostics::render_json(report.diagnostics);
-    case cli::OutputFormat::sarif:
-      return diagnostics::render_sarif(report.diagnostics);
-    case cli::OutputFormat::github:
-      return diagnostics::render_github(report.diagnostics, report.workspace_root);
-  }
-  return Error{"unknown output format"};
-}
-
 namespace {
 
 // The inputs whose suppression records the statistics list: selected, or holding a diagnostic.
@@ -176,34 +193,6 @@ std::map<std::string, std::size_t> rule_counts(const CheckReport& report) {
   std::map<std::string, std::size_t> counts;
   for (const auto& d : report.diagnostics) ++counts[d.code];
   return counts;
-}
-
-// The output with `--statistics`: json becomes {"diagnostics", "statistics"} in tree shape, the
-// SARIF run's properties hold only the statistics, the text formats append the statistics text,
-// and github is unchanged (its statistics go to standard error).
-Result<std::string> render_with_statistics(const CheckReport& report, cli::OutputFormat format) {
-  switch (format) {
-    case cli::OutputFormat::json: {
-      nlohmann::json value = nlohmann::json::object();
-      value["diagnostics"] = diagnostics::diagnostics_tree_json(report.diagnostics);
-      value["statistics"] = statistics(report);
-      return diagnostics::print_json_document(value);
-    }
-    case cli::OutputFormat::sarif: {
-      nlohmann::json log = diagnostics::sarif_log(report.diagnostics);
-      log["runs"][0]["properties"] = nlohmann::json{{"statistics", statistics(report)}};
-      return diagnostics::print_json_document(log);
-    }
-    case cli::OutputFormat::text:
-    case cli::OutputFormat::concise: {
-      auto rendered = render(report, format);
-      if (!rendered) return rendered;
-      return *rendered + statistics_text(report);
-    }
-    case cli::OutputFormat::github:
-      break;
-  }
-  return render(report, format);
 }
 
 bool has_safe_edits(const CheckReport& report) {
@@ -452,29 +441,9 @@ CommandResult check_command(const cli::CheckArgs& args) {
     std::string write_error;
     // Written as it is rendered: a report of many findings, each with its excerpt or its related
     // locations, can be many times the size of the files it is about.
-    const diagnostics::TextSink to_stdout = [&](std::string_view piece) { return write_stdout(piece, write_error); };
-    const bool streamed = !args.statistics && (args.output_format == cli::OutputFormat::text ||
-                                               args.output_format == cli::OutputFormat::json ||
-                                               args.output_format == cli::OutputFormat::sarif);
-    if (streamed) {
-      bool written = false;
-      if (args.output_format == cli::OutputFormat::text) {
-        diagnostics::SourceMap sources;
-        for (const auto& input : report.inputs) sources.emplace(input.display_path, input.source);
-        written = diagnostics::write_text(report.diagnostics, sources, to_stdout);
-      } else if (args.output_format == cli::OutputFormat::json) {
-        written = diagnostics::write_json(report.diagnostics, to_stdout);
-      } else {
-        written = diagnostics::write_sarif(report.diagnostics, to_stdout);
-      }
-      if (!written) return CommandError{"Cannot write output: " + write_error};
-    } else {
-      auto rendered = args.statistics ? render_with_statistics(report, args.output_format)
-                                      : render(report, args.output_format);
-      if (!rendered) return CommandError{rendered.error()};
-      std::string output = std::move(*rendered);
-      if (!write_stdout(output, write_error)) return CommandError{"Cannot write output: " + write_error};
-    }
+    if (!write_report(report, args.output_format, args.statistics,
+                      [&](std::string_view piece) { return write_stdout(piece, write_error); }))
+      return CommandError{"Cannot write output: " + write_error};
   }
 
   // Side messages: under `github` every line goes through print_command_error so that no log

@@ -13,6 +13,7 @@
 #include "cli/args.hpp"
 #include "commands/command.hpp"
 #include "diagnostics/diagnostic.hpp"
+#include "diagnostics/outputs/text.hpp"
 #include "rules/suppression.hpp"
 #include "support/result.hpp"
 
@@ -80,7 +81,13 @@ nlohmann::json statistics(const CheckReport& report);
 // Its text form: rule counts, then one line per suppression record.
 std::string statistics_text(const CheckReport& report);
 
-// Renders the report in `format`.
+// Writes the report in `format` to `sink` in pieces as it is rendered, never holding it whole.
+// With statistics: json becomes {"diagnostics", "statistics"} in tree shape, the SARIF run's
+// properties hold only the statistics, the text formats append the statistics text, and github
+// is unchanged (its statistics go to standard error). False when the sink refused a piece.
+bool write_report(const CheckReport& report, cli::OutputFormat format, bool with_statistics,
+                  const diagnostics::TextSink& sink);
+// The report in `format`, whole.
 Result<std::string> render(const CheckReport& report, cli::OutputFormat format);
 
 // Sorts incomplete reasons by path then message and drops exact duplicates.

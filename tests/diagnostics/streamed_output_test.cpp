@@ -2,6 +2,7 @@
 // very bytes the value trees print, whatever the texts hold.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -67,15 +68,47 @@ TEST(StreamedOutput, PrintsTheBytesOfTheValueTrees) {
   }
 }
 
+std::string joined(const std::function<bool(const TextSink&)>& write) {
+  std::string text;
+  EXPECT_TRUE(write([&](std::string_view piece) {
+    text += piece;
+    return true;
+  }));
+  return text;
+}
+
+// With statistics the findings keep their tree shape, and any value stands for the statistics.
+TEST(StreamedOutput, WithStatisticsPrintsTheBytesOfTheValueTrees) {
+  const nlohmann::json statistics = nlohmann::json::parse(R"({
+    "rules": {"LNK001": 3, "OWN002": 0},
+    "suppressions": [{"file": "a\u0001.md", "line": 2, "used": true, "codes": []}, null, -4, 2.5, {}]
+  })");
+  for (const auto& report : {std::vector<Diagnostic>{}, testing::sample_report(), awkward_report()}) {
+    nlohmann::json value = nlohmann::json::object();
+    value["diagnostics"] = diagnostics_tree_json(report);
+    value["statistics"] = statistics;
+    EXPECT_EQ(joined([&](const TextSink& sink) { return write_json_with_statistics(report, statistics, sink); }),
+              *print_json_document(value));
+
+    const nlohmann::json properties = {{"statistics", statistics}};
+    nlohmann::json log = sarif_log(report);
+    log["runs"][0]["properties"] = properties;
+    EXPECT_EQ(joined([&](const TextSink& sink) { return write_sarif(report, sink, &properties); }),
+              *print_json_document(log));
+  }
+}
+
 TEST(StreamedOutput, ComesInPiecesAndStopsWhenAPieceIsRefused) {
   std::vector<Diagnostic> report;
   for (int i = 0; i < 2000; ++i) {
     report.push_back(make_diagnostic("LNK001", "Finding " + std::to_string(i), "docs/page.md", "text\n", {0, 4},
                                      "Fix it."));
   }
-  using Writer = bool (*)(const std::vector<Diagnostic>&, const TextSink&);
-  using Renderer = Result<std::string> (*)(const std::vector<Diagnostic>&);
-  const std::vector<std::pair<Writer, Renderer>> formats = {{write_json, render_json}, {write_sarif, render_sarif}};
+  using Writer = std::function<bool(const std::vector<Diagnostic>&, const TextSink&)>;
+  using Renderer = std::function<Result<std::string>(const std::vector<Diagnostic>&)>;
+  const std::vector<std::pair<Writer, Renderer>> formats = {
+      {[](const auto& report, const TextSink& sink) { return write_json(report, sink); }, render_json},
+      {[](const auto& report, const TextSink& sink) { return write_sarif(report, sink); }, render_sarif}};
   for (const auto& [write, render] : formats) {
     std::string joined;
     std::size_t pieces = 0;

@@ -80,6 +80,17 @@ std::string render_github(const std::vector<Diagnostic>& diagnostics, std::strin
 std::string render_github(const std::vector<Diagnostic>& diagnostics, std::string_view workspace_root,
                           const std::optional<std::string>& repository) {
   std::string out;
+  write_github(diagnostics, workspace_root, repository, [&](std::string_view piece) {
+    out.append(piece);
+    return true;
+  });
+  return out;
+}
+
+bool write_github(const std::vector<Diagnostic>& diagnostics, std::string_view workspace_root,
+                  const std::optional<std::string>& repository, const TextSink& sink) {
+  constexpr std::size_t kPiece = 64 * 1024;
+  std::string out;
   for (const Diagnostic& d : diagnostics) {
     out += "::error file=";
     out += escape_property(annotation_path(workspace_root, d.filename, repository));
@@ -100,8 +111,12 @@ std::string render_github(const std::vector<Diagnostic>& diagnostics, std::strin
     out += "::";
     out += escape_data(text);
     out += '\n';
+    if (out.size() >= kPiece) {
+      if (!sink(out)) return false;
+      out.clear();
+    }
   }
-  return out;
+  return out.empty() || sink(out);
 }
 
 }  // namespace tovik::diagnostics

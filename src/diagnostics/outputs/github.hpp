@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "diagnostics/diagnostic.hpp"
+#include "diagnostics/outputs/text.hpp"
 
 namespace tovik::diagnostics {
 
@@ -20,6 +21,10 @@ std::string render_github(const std::vector<Diagnostic>& diagnostics, std::strin
 // when it holds them; without a repository they stay absolute.
 std::string render_github(const std::vector<Diagnostic>& diagnostics, std::string_view workspace_root,
                           const std::optional<std::string>& repository);
+// The same handed to `sink` in pieces of about 64 KB as it is written. False when the sink
+// refused a piece.
+bool write_github(const std::vector<Diagnostic>& diagnostics, std::string_view workspace_root,
+                  const std::optional<std::string>& repository, const TextSink& sink);
 
 // Workflow-command escaping of a message ("%", CR, LF) and of a property value (also ":" and ",").
 std::string escape_data(std::string_view text);

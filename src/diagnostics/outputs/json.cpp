@@ -197,6 +197,29 @@ bool write_json(const std::vector<Diagnostic>& diagnostics, const TextSink& sink
   return sink(text);
 }
 
+bool write_json_with_statistics(const std::vector<Diagnostic>& diagnostics, const nlohmann::json& statistics,
+                                const TextSink& sink) {
+  constexpr std::size_t kPiece = 64 * 1024;
+  std::string text;
+  JsonWriter out(text);
+  out.begin_object();
+  out.key("diagnostics");
+  out.begin_array();
+  for (const Diagnostic& d : diagnostics) {
+    out.value(diagnostic_json<nlohmann::json>(d));
+    if (text.size() >= kPiece) {
+      if (!sink(text)) return false;
+      text.clear();
+    }
+  }
+  out.end_array();
+  out.key("statistics");
+  out.value(statistics);
+  out.end_object();
+  text.push_back('\n');
+  return sink(text);
+}
+
 Result<std::string> render_json(const std::vector<Diagnostic>& diagnostics) {
   std::string text;
   write_json(diagnostics, [&](std::string_view piece) {

@@ -27,5 +27,9 @@ Result<std::string> render_json(const std::vector<Diagnostic>& diagnostics);
 // The same text handed to `sink` in pieces of about 64 KB as it is written, without a value tree
 // or the whole text ever held. False when the sink refused a piece.
 bool write_json(const std::vector<Diagnostic>& diagnostics, const TextSink& sink);
+// `{"diagnostics": [...], "statistics": ...}` in tree shape (every object's keys in byte order),
+// handed to `sink` the same way: one finding's tree at a time.
+bool write_json_with_statistics(const std::vector<Diagnostic>& diagnostics, const nlohmann::json& statistics,
+                                const TextSink& sink);
 
 }  // namespace tovik::diagnostics

@@ -87,4 +87,24 @@ void JsonWriter::null() {
   out_ += "null";
 }
 
+void JsonWriter::value(const nlohmann::json& tree) {
+  if (tree.is_object()) {
+    begin_object();
+    for (const auto& [name, member] : tree.items()) {
+      key(name);
+      value(member);
+    }
+    end_object();
+  } else if (tree.is_array()) {
+    begin_array();
+    for (const auto& element : tree) value(element);
+    end_array();
+  } else if (tree.is_string()) {
+    string(tree.get_ref<const std::string&>());
+  } else {
+    before_value();
+    out_ += tree.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  }
+}
+
 }  // namespace tovik::diagnostics

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 namespace tovik::diagnostics {
 
 class JsonWriter {
@@ -24,6 +26,8 @@ class JsonWriter {
   void string(std::string_view text);
   void number(std::uint64_t value);
   void null();
+  // A whole value tree, printed as the tree prints itself.
+  void value(const nlohmann::json& tree);
 
   // A member whose value is a string or a number.
   void member(std::string_view name, std::string_view text) {

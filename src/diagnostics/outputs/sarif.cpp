@@ -267,7 +267,7 @@ void write_result(JsonWriter& out, const Diagnostic& d, std::size_t rule_index) 
 
 }  // namespace
 
-bool write_sarif(const std::vector<Diagnostic>& diagnostics, const TextSink& sink) {
+bool write_sarif(const std::vector<Diagnostic>& diagnostics, const TextSink& sink, const nlohmann::json* properties) {
   constexpr std::size_t kPiece = 64 * 1024;
   std::map<std::string_view, const Diagnostic*> first_of_code;
   for (const Diagnostic& d : diagnostics) first_of_code.emplace(d.code, &d);
@@ -284,9 +284,13 @@ bool write_sarif(const std::vector<Diagnostic>& diagnostics, const TextSink& sin
   out.member("columnKind", "unicodeCodePoints");
   out.member("defaultEncoding", "utf-8");
   out.key("properties");
-  out.begin_object();
-  out.member("conventionVersion", catalogue::convention_version);
-  out.end_object();
+  if (properties != nullptr) {
+    out.value(*properties);
+  } else {
+    out.begin_object();
+    out.member("conventionVersion", catalogue::convention_version);
+    out.end_object();
+  }
   out.key("results");
   out.begin_array();
   for (const Diagnostic& d : diagnostics) {

@@ -20,7 +20,9 @@ nlohmann::json sarif_log(const std::vector<Diagnostic>& diagnostics);
 Result<std::string> render_sarif(const std::vector<Diagnostic>& diagnostics);
 // The printed log handed to `sink` in pieces of about 64 KB as it is written, without the tree or
 // the whole text ever held. False when the sink refused a piece.
-bool write_sarif(const std::vector<Diagnostic>& diagnostics, const TextSink& sink);
+// With `properties`, the run's properties are that value instead of the convention version.
+bool write_sarif(const std::vector<Diagnostic>& diagnostics, const TextSink& sink,
+                 const nlohmann::json* properties = nullptr);
 
 // The message, then "\nSuggestion: ..." when there is one, then "\nHelp: URL" when there is a URL.
 std::string result_text(const Diagnostic& d);

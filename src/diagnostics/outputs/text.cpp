@@ -142,7 +142,8 @@ std::string render_text(const std::vector<Diagnostic>& diagnostics, const Source
   return out;
 }
 
-std::string render_concise(const std::vector<Diagnostic>& diagnostics) {
+bool write_concise(const std::vector<Diagnostic>& diagnostics, const TextSink& sink) {
+  constexpr std::size_t kPiece = 64 * 1024;
   std::string out;
   for (const auto& d : diagnostics) {
     append_header(out, d);
@@ -153,7 +154,20 @@ std::string render_concise(const std::vector<Diagnostic>& diagnostics) {
       append_related(out, r);
     }
     out += '\n';
+    if (out.size() >= kPiece) {
+      if (!sink(out)) return false;
+      out.clear();
+    }
   }
+  return out.empty() || sink(out);
+}
+
+std::string render_concise(const std::vector<Diagnostic>& diagnostics) {
+  std::string out;
+  write_concise(diagnostics, [&](std::string_view piece) {
+    out.append(piece);
+    return true;
+  });
   return out;
 }
 

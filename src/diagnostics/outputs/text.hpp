@@ -21,6 +21,8 @@ using TextSink = std::function<bool(std::string_view)>;
 // of many findings is never held whole. False when the sink refused a piece.
 bool write_text(const std::vector<Diagnostic>& diagnostics, const SourceMap& sources, const TextSink& sink);
 std::string render_concise(const std::vector<Diagnostic>& diagnostics);
+// The `concise` output handed to `sink` the same way.
+bool write_concise(const std::vector<Diagnostic>& diagnostics, const TextSink& sink);
 
 // A field printed on one line: carriage returns as "\r", then line feeds as "\n".
 std::string escape_field(std::string_view text);
