@@ -92,7 +92,12 @@ class Encoder {
 
   void document(const Document& doc) {
     string(doc.source);
-    optional(doc.frontmatter, [&](const Frontmatter& f) { frontmatter(f); });
+    if (const Frontmatter* f = doc.frontmatter.get()) {
+      sink_.put(1);
+      frontmatter(*f);
+    } else {
+      sink_.put(0);
+    }
     list(doc.sections, [&](const Section& s) { section(s); });
     list(doc.blocks, [&](const Block& b) { block(b); });
     list(doc.sentences, [&](const Sentence& s) { sentence(s); });
@@ -254,8 +259,10 @@ class Decoder {
   const std::string& error() const { return error_; }
 
   bool document(Document& doc) {
-    return source(doc.source) && optional(doc.frontmatter, [&](Frontmatter& f) { return frontmatter(f); }) &&
-           list(doc.sections, kMinSection, [&](Section& s) { return section(s); }) &&
+    std::optional<Frontmatter> front;
+    if (!(source(doc.source) && optional(front, [&](Frontmatter& f) { return frontmatter(f); }))) return false;
+    if (front) doc.frontmatter = std::move(*front);
+    return list(doc.sections, kMinSection, [&](Section& s) { return section(s); }) &&
            list(doc.blocks, kMinBlock, [&](Block& b) { return block(b); }) &&
            list(doc.sentences, kMinSentence, [&](Sentence& s) { return sentence(s, doc.source); }) &&
            list(doc.links, kMinLink, [&](RawLink& l) { return link(l); }) &&

@@ -209,7 +209,7 @@ Result<Analysis> analyze(const AnalysisRequest& request) {
     AnalyzedFile& file = records[i];
     std::optional<std::string> config_path = config::config_path_of(config, path);
     file.path_policy = config::path_mappings(config, config_path);
-    file.kind = config::resolve_kind((*doc)->frontmatter, file.path_policy.configured_kind);
+    file.kind = config::resolve_kind((*doc)->frontmatter.get(), file.path_policy.configured_kind);
     {
       std::lock_guard lock(enabled_rules_mutex);
       file.preview = enabled_rules.selection(config).preview;
@@ -286,7 +286,7 @@ void replace_document(Analysis& analysis, std::size_t file, DocumentPtr document
   const config::Config& config = *analyzed.config;
   std::optional<std::string> config_path = config::config_path_of(config, analyzed.path);
   analyzed.path_policy = config::path_mappings(config, config_path);
-  analyzed.kind = config::resolve_kind(analyzed.document->frontmatter, analyzed.path_policy.configured_kind);
+  analyzed.kind = config::resolve_kind(analyzed.document->frontmatter.get(), analyzed.path_policy.configured_kind);
   EnabledRulesTable enabled_rules(selection);
   analyzed.preview = enabled_rules.selection(config).preview;
   analyzed.enabled_rules = enabled_rules.codes(config, analyzed.path, config_path, analyzed.kind.effective());

@@ -9,6 +9,10 @@ using State = KindResolution::State;
 
 KindResolution resolve_kind(const std::optional<md::Frontmatter>& frontmatter,
                             std::optional<DocumentKind> configured) {
+  return resolve_kind(frontmatter ? &*frontmatter : nullptr, configured);
+}
+
+KindResolution resolve_kind(const md::Frontmatter* frontmatter, std::optional<DocumentKind> configured) {
   KindResolution r;
   if (frontmatter && !frontmatter->errors.empty()) {
     r.state = State::invalid_frontmatter;

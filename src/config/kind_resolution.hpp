@@ -31,6 +31,7 @@ struct KindResolution {
 };
 
 // Frontmatter first, then the configured kind (which alone may make a file `generated`).
+KindResolution resolve_kind(const md::Frontmatter* frontmatter, std::optional<DocumentKind> configured);
 KindResolution resolve_kind(const std::optional<md::Frontmatter>& frontmatter,
                             std::optional<DocumentKind> configured);
 

@@ -82,42 +82,54 @@ struct Section {
   bool operator==(const Section&) const = default;
 };
 
-// An optional string held behind one pointer, for fields that nearly every record leaves out.
-class RareString {
+// An optional value held behind one pointer, for fields that most records leave out.
+template <typename T>
+class Rare {
  public:
-  RareString() = default;
-  RareString(std::nullopt_t) {}
-  RareString(std::string value) : value_(std::make_unique<std::string>(std::move(value))) {}
-  RareString(const std::optional<std::string>& value)
-      : value_(value ? std::make_unique<std::string>(*value) : nullptr) {}
-  RareString(const RareString& other)
-      : value_(other.value_ ? std::make_unique<std::string>(*other.value_) : nullptr) {}
-  RareString(RareString&&) noexcept = default;
-  RareString& operator=(const RareString& other) {
-    if (this != &other) value_ = other.value_ ? std::make_unique<std::string>(*other.value_) : nullptr;
+  Rare() = default;
+  Rare(T value) : value_(std::make_unique<T>(std::move(value))) {}
+  Rare(const std::optional<T>& value) : value_(value ? std::make_unique<T>(*value) : nullptr) {}
+  Rare(const Rare& other) : value_(other.value_ ? std::make_unique<T>(*other.value_) : nullptr) {}
+  Rare(Rare&&) noexcept = default;
+  Rare& operator=(const Rare& other) {
+    if (this != &other) value_ = other.value_ ? std::make_unique<T>(*other.value_) : nullptr;
     return *this;
   }
-  RareString& operator=(RareString&&) noexcept = default;
+  Rare& operator=(Rare&&) noexcept = default;
 
   bool has_value() const { return value_ != nullptr; }
   explicit operator bool() const { return has_value(); }
-  const std::string& operator*() const { return *value_; }
-  const std::string* operator->() const { return value_.get(); }
-  std::string value_or(std::string_view fallback) const { return value_ ? *value_ : std::string(fallback); }
-  std::optional<std::string> optional() const {
-    return value_ ? std::optional<std::string>(*value_) : std::nullopt;
+  const T& operator*() const { return *value_; }
+  const T* operator->() const { return value_.get(); }
+  T& operator*() { return *value_; }
+  T* operator->() { return value_.get(); }
+  // The value, or null.
+  const T* get() const { return value_.get(); }
+  std::optional<T> optional() const { return value_ ? std::optional<T>(*value_) : std::nullopt; }
+
+  friend bool operator==(const Rare& a, const Rare& b) {
+    return a.has_value() == b.has_value() && (!a.has_value() || *a == *b);
   }
 
+ private:
+  std::unique_ptr<T> value_;
+};
+
+// An optional string held behind one pointer.
+class RareString : public Rare<std::string> {
+ public:
+  using Rare::Rare;
+  RareString(std::nullopt_t) {}
+
+  std::string value_or(std::string_view fallback) const { return has_value() ? **this : std::string(fallback); }
+
   friend bool operator==(const RareString& a, const RareString& b) {
-    return a.has_value() == b.has_value() && (!a.has_value() || *a == *b);
+    return static_cast<const Rare&>(a) == static_cast<const Rare&>(b);
   }
   friend bool operator==(const RareString& a, std::string_view b) { return a.has_value() && *a == b; }
   friend std::ostream& operator<<(std::ostream& out, const RareString& s) {
     return s ? out << *s : out << "(none)";
   }
-
- private:
-  std::unique_ptr<std::string> value_;
 };
 
 // An optional truth value in one byte.
@@ -408,7 +420,7 @@ struct Identifier {
 // The fields of a Document; see Document.
 struct DocumentRecords {
   std::string source;
-  std::optional<Frontmatter> frontmatter;
+  Rare<Frontmatter> frontmatter;  // most documents have none
   std::vector<Section> sections;
   std::vector<Block> blocks;
   std::vector<Sentence> sentences;

@@ -137,7 +137,7 @@ TEST(MatchSets, SameFindingsAsAllPairsOnRandomWorkspaces) {
       std::optional<config::DocumentKind> configured;
       if (random() % 8 == 0) configured = config::DocumentKind::generated;
       kinds.push_back(std::make_unique<config::KindResolution>(
-          config::resolve_kind(docs.back()->frontmatter, configured)));
+          config::resolve_kind(docs.back()->frontmatter.get(), configured)));
       configs.push_back(std::make_unique<config::Config>());
       auto& dup = configs.back()->settings.lint.dup;
       if (random() % 3 == 0) {

@@ -42,7 +42,7 @@ struct DupRun {
       std::optional<config::DocumentKind> kind;
       if (auto it = configured.find(doc.path); it != configured.end()) kind = it->second;
       kinds.push_back(
-          std::make_unique<config::KindResolution>(config::resolve_kind(doc.document->frontmatter, kind)));
+          std::make_unique<config::KindResolution>(config::resolve_kind(doc.document->frontmatter.get(), kind)));
       auto config = std::make_unique<config::Config>();
       config->base_dir = f.dir.path();
       if (auto it = settings.find(doc.path); it != settings.end()) config->settings.lint.dup = it->second;

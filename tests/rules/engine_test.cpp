@@ -25,7 +25,7 @@ struct Workspace {
     EXPECT_TRUE(doc.ok());
     documents.push_back(std::make_unique<md::Document>(std::move(*doc)));
     kinds.push_back(std::make_unique<config::KindResolution>(
-        config::resolve_kind(documents.back()->frontmatter, std::nullopt)));
+        config::resolve_kind(documents.back()->frontmatter.get(), std::nullopt)));
     RunFile file;
     file.path = "/ws/" + display;
     file.display_path = display;

@@ -35,7 +35,7 @@ struct LinkRun {
     input.index = &f.index;
     for (const auto& doc : f.index.documents) {
       kinds.push_back(
-          std::make_unique<config::KindResolution>(config::resolve_kind(doc.document->frontmatter, kind)));
+          std::make_unique<config::KindResolution>(config::resolve_kind(doc.document->frontmatter.get(), kind)));
       RunFile file;
       file.path = f.dir.path() + "/" + doc.path;
       file.display_path = doc.display_path;
