@@ -95,6 +95,13 @@ const std::vector<Case>& cases() {
       {"open_brackets", 150000, [](std::size_t n) { return repeat("[", n) + "\n"; }},
       {"quote_markers", 100000, [](std::size_t n) { return repeat(">", n) + " a\n"; }},
       {"deep_list", 1500, deep_list},
+      // A table of n columns in a list item nested n deep.
+      {"table_in_deep_list", 20000,
+       [](std::size_t n) {
+         const std::string indent(2 * n, ' ');
+         return repeat("- ", n) + "|" + repeat("a|", n) + "\n" + indent + "|" + repeat("-|", n) + "\n" + indent +
+                "|" + repeat("b|", n) + "\n";
+       }},
       // Shapes of the parser's own pathological benchmark, through every rule.
       {"nested_links", 25000, [](std::size_t n) { return repeat("[a](", n) + "b" + repeat(")", n) + "\n"; }},
       {"unclosed_links", 25000, [](std::size_t n) { return repeat("[a](b ", n) + "\n"; }},

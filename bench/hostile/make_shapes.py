@@ -55,6 +55,12 @@ def long_line(n):
     return " ".join(out) + "\n"
 
 
+def table_in_deep_list(n):
+    # A table of n columns in a list item nested n deep: every cell sits under n enclosing blocks.
+    indent = "  " * n
+    return ("- " * n + "|" + "a|" * n + "\n" + indent + "|" + "-|" * n + "\n" + indent + "|" + "b|" * n + "\n")
+
+
 def headings(n):
     return "".join(f"## Heading {i}\n\nSee [h](#heading-{i}).\n\n" for i in range(n))
 
@@ -178,6 +184,7 @@ SHAPES = {
     "brackets": (brackets, 300000, {}),
     "quotes": (quotes, 200000, {}),
     "deep_list": (deep_list, 1500, {}),
+    "table_in_deep_list": (table_in_deep_list, 20000, {}),
 }
 SHAPES.update({f"p_{name}": (maker, 1_000_000, {}) for name, maker in PATHOLOGICAL.items()})
 

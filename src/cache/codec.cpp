@@ -263,7 +263,13 @@ class Decoder {
     if (!(source(doc.source) && optional(front, [&](Frontmatter& f) { return frontmatter(f); }))) return false;
     if (front) doc.frontmatter = std::move(*front);
     return list(doc.sections, kMinSection, [&](Section& s) { return section(s); }) &&
-           list(doc.blocks, kMinBlock, [&](Block& b) { return block(b); }) &&
+           list(doc.blocks, kMinBlock,
+                [&](Block& b) {
+                  // The blocks before this one are read (a parent comes first; others are refused later).
+                  if (!block(b)) return false;
+                  if (b.parent && *b.parent + 1 < doc.blocks.size()) b.quoted = md::quoted_under(doc.blocks[*b.parent]);
+                  return true;
+                }) &&
            list(doc.sentences, kMinSentence, [&](Sentence& s) { return sentence(s, doc.source); }) &&
            list(doc.links, kMinLink, [&](RawLink& l) { return link(l); }) &&
            list(doc.comments, kMinComment,

@@ -29,6 +29,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -182,27 +183,67 @@ class DetailsList {
   std::size_t size_ = 0;
 };
 
+// A node's decoded value: a view in twelve bytes with no alignment of its own, so that it packs
+// into the node after the four-byte fields.
+class NodeValue {
+ public:
+  NodeValue() = default;
+  NodeValue(std::string_view text) : data_(text.data()), size_(static_cast<std::uint32_t>(text.size())) {}
+
+  std::string_view view() const { return {data_, size_}; }
+  operator std::string_view() const { return view(); }
+  const char* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+  friend bool operator==(const NodeValue& a, std::string_view b) { return a.view() == b; }
+  friend std::ostream& operator<<(std::ostream& out, const NodeValue& value) { return out << value.view(); }
+
+ private:
+  const char* data_ = nullptr;
+  std::uint32_t size_ = 0;
+} __attribute__((packed));
+
+// A task item's state: absent, unchecked or checked, in one byte.
+class TaskState {
+ public:
+  TaskState() = default;
+  TaskState(bool checked) : state_(checked ? 2 : 1) {}
+
+  bool has_value() const { return state_ != 0; }
+  bool operator*() const { return state_ == 2; }
+  operator std::optional<bool>() const { return has_value() ? std::optional<bool>(state_ == 2) : std::nullopt; }
+
+  friend bool operator==(TaskState a, bool b) { return a.has_value() && *a == b; }
+  friend std::ostream& operator<<(std::ostream& out, TaskState state) {
+    return state.has_value() ? out << (*state ? "true" : "false") : out << "(none)";
+  }
+
+ private:
+  std::uint8_t state_ = 0;
+};
+
 // A node: kept small, since a document has many (most are text). Kind-specific fields beyond these are
 // in Tree::details (see Tree::details_of).
 struct Node {
   NodeType type = NodeType::Root;
   ReferenceType reference_type = ReferenceType::None;  // LinkReference, ImageReference
-  std::uint8_t depth = 0;                              // Heading: 1-6
-  bool ordered = false;                                // List
-  bool spread = false;          // List, ListItem: mdast's spread (blank lines between items or children)
-  bool loose = false;           // List: CommonMark's looseness (paragraphs rendered with <p>)
-  std::optional<bool> checked;  // ListItem: task list state
-  std::uint32_t start = 0;      // first byte of the node in the source
-  std::uint32_t end = 0;        // one past its last byte
+  std::uint8_t depth : 3 = 0;                          // Heading: 1-6
+  bool ordered : 1 = false;                            // List
+  bool spread : 1 = false;  // List, ListItem: mdast's spread (blank lines between items or children)
+  bool loose : 1 = false;   // List: CommonMark's looseness (paragraphs rendered with <p>)
+  TaskState checked;        // ListItem: task list state
+  std::uint32_t start = 0;  // first byte of the node in the source
+  std::uint32_t end = 0;    // one past its last byte
   NodeId parent = kNoNode;
   NodeId first_child = kNoNode;
   NodeId last_child = kNoNode;
   NodeId next_sibling = kNoNode;
   NodeId prev_sibling = kNoNode;
   std::uint32_t details = kNoDetails;  // index into Tree::details, when the node has such fields
-  std::string_view value;              // Text, Code, Html, InlineCode, Yaml
+  NodeValue value;                     // Text, Code, Html, InlineCode, Yaml
 };
-static_assert(sizeof(void*) != 8 || sizeof(Node) <= 56, "a large document holds millions of nodes");
+static_assert(sizeof(void*) != 8 || sizeof(Node) <= 48, "a large document holds millions of nodes");
 static_assert(std::is_trivially_destructible_v<Node> && std::is_trivially_copyable_v<Node>);
 
 // The nodes of a tree, in fixed-size chunks: adding a node never moves the others (a growing vector

@@ -56,6 +56,7 @@ class Checker {
       if (!valid(b.span)) return where() + " span";
       if (b.section >= n_sections) return where() + " section";
       if (b.parent && *b.parent >= i) return where() + " parent";
+      if (b.quoted != (b.parent && quoted_under(doc_.blocks[*b.parent]))) return where() + " quoted";
       for (auto c : b.children()) {
         if (c >= n_blocks || doc_.blocks[c].parent != i) return where() + " children";
         ++block_named[c];

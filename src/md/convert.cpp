@@ -275,8 +275,9 @@ class Converter {
     block.span = {node.start, node.end};
     block.section = open_sections_.back();
     block.parent = parent;
+    if (parent) block.quoted = quoted_under(doc_.blocks[*parent]);
     if (kind == BlockKind::list) block.ordered = node.ordered;
-    if (kind == BlockKind::list_item) block.checked = node.checked;
+    if (kind == BlockKind::list_item) block.checked = std::optional<bool>(node.checked);
     if (kind == BlockKind::code) {
       if (const auto& lang = tree_.details_of(id).lang) block.set_code_language(std::string(*lang));
     }

@@ -266,11 +266,14 @@ struct Block {
   Span span;
   std::uint32_t section = 0;
   OptionalIndex parent;
+  // Inside a blockquote or footnote definition: derived from the parents when the block is added,
+  // so that asking costs nothing however deep the block is nested (no text form writes it).
+  bool quoted = false;
 
   Block() { new (&children_) IndexList(); }
   Block(const Block& other)
       : kind(other.kind), ordered(other.ordered), checked(other.checked), holds_(other.holds_),
-        span(other.span), section(other.section), parent(other.parent) {
+        span(other.span), section(other.section), parent(other.parent), quoted(other.quoted) {
     switch (holds_) {
       case Holds::children: new (&children_) IndexList(other.children_); break;
       case Holds::sentences: new (&sentences_) IndexRange(other.sentences_); break;
@@ -279,7 +282,7 @@ struct Block {
   }
   Block(Block&& other) noexcept
       : kind(other.kind), ordered(other.ordered), checked(other.checked), holds_(other.holds_),
-        span(other.span), section(other.section), parent(other.parent) {
+        span(other.span), section(other.section), parent(other.parent), quoted(other.quoted) {
     switch (holds_) {
       case Holds::children: new (&children_) IndexList(std::move(other.children_)); break;
       case Holds::sentences: new (&sentences_) IndexRange(other.sentences_); break;
@@ -331,7 +334,7 @@ struct Block {
 
   friend bool operator==(const Block& a, const Block& b) {
     return a.kind == b.kind && a.ordered == b.ordered && a.checked == b.checked && a.span == b.span &&
-           a.section == b.section && a.parent == b.parent && a.children() == b.children() &&
+           a.section == b.section && a.parent == b.parent && a.quoted == b.quoted && a.children() == b.children() &&
            a.sentences() == b.sentences() && a.code_language() == b.code_language();
   }
 
@@ -365,6 +368,12 @@ struct Block {
   };
 };
 static_assert(sizeof(void*) != 8 || sizeof(Block) <= 40, "a large document holds millions of blocks");
+
+// Whether a block added under `parent` is quoted: its parent is a blockquote or footnote
+// definition, or is quoted itself.
+inline bool quoted_under(const Block& parent) {
+  return parent.quoted || parent.kind == BlockKind::blockquote || parent.kind == BlockKind::footnote_definition;
+}
 
 struct SourceSegment {
   Span text;    // bytes of the fragment's text

@@ -42,13 +42,7 @@ const std::string& TextCache::block(std::uint32_t index) {
   return blocks_.emplace(index, std::move(text)).first->second;
 }
 
-bool is_quoted(const md::Document& doc, std::uint32_t block) {
-  for (auto parent = doc.blocks[block].parent; parent; parent = doc.blocks[*parent].parent) {
-    md::BlockKind kind = doc.blocks[*parent].kind;
-    if (kind == md::BlockKind::blockquote || kind == md::BlockKind::footnote_definition) return true;
-  }
-  return false;
-}
+bool is_quoted(const md::Document& doc, std::uint32_t block) { return doc.blocks[block].quoted; }
 
 std::vector<std::uint32_t> main_blocks(const md::Document& doc, std::uint32_t section) {
   std::vector<std::uint32_t> out;

@@ -55,6 +55,22 @@ TEST(Convert, SkippedLevelIsStillAChild) {
   EXPECT_EQ(doc.sections[2].depth, 3);
 }
 
+// A block is quoted when some enclosing block is a blockquote or footnote definition, however deep.
+TEST(Convert, QuotedBlocks) {
+  Document doc = parse("> - a\n>   - b\n\n- c\n\n  > d\n\n[^n]: e\n");
+  std::string quoted;
+  for (const Block& block : doc.blocks) {
+    if (block.kind == BlockKind::paragraph) quoted += block.quoted ? "q" : "-";
+  }
+  EXPECT_EQ(quoted, "qq-qq");  // a, b, c, d, e
+
+  std::string deep(20000 * 2, ' ');
+  for (std::size_t i = 0; i < 20000; ++i) deep[2 * i] = '>';
+  Document nested = parse(deep + "x\n");
+  EXPECT_TRUE(nested.blocks.back().quoted);
+  EXPECT_FALSE(nested.blocks.front().quoted);
+}
+
 TEST(Convert, BlocksNestingAndFields) {
   Document doc = parse(
       "- [x] done\n- plain\n\n> quoted\n\n```sh\nls\n```\n\n1. one\n\n<!-- c -->\n\n<div>x</div>\n\n---\n");

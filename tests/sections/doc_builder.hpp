@@ -120,6 +120,7 @@ class DocBuilder {
     block.span = {start, doc_.source.size()};
     block.section = open_.back();
     block.parent = parent;
+    if (parent) block.quoted = md::quoted_under(doc_.blocks[*parent]);
     doc_.sections[block.section].blocks.push_back(index);
     if (parent) doc_.blocks[*parent].children_list().push_back(index);
     doc_.blocks.push_back(block);
