@@ -340,13 +340,15 @@ void restatements(const RunInput& input, const std::vector<DuplicationSummary>& 
     return;
   }
   const index::WorkspaceIndex& workspace = *input.index;
-  std::unordered_map<std::string, std::uint32_t> by_path;
   std::vector<std::string> relative(input.files.size());
   for (std::uint32_t f = 0; f < input.files.size(); ++f) {
     relative[f] =
         paths::relative_to(input.files[f].path, workspace.root).value_or(input.files[f].display_path);
-    by_path.emplace(relative[f], f);
   }
+  // Views of `relative`, which is complete and no longer changes.
+  std::unordered_map<std::string_view, std::uint32_t> by_path;
+  by_path.reserve(relative.size());
+  for (std::uint32_t f = 0; f < relative.size(); ++f) by_path.emplace(relative[f], f);
 
   for (std::uint32_t f = 0; f < input.files.size(); ++f) {
     const RunFile& file = input.files[f];
