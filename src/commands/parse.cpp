@@ -8,6 +8,8 @@
 
 #include "commands/analysis.hpp"
 #include "commands/output.hpp"
+#include "diagnostics/outputs/json_writer.hpp"
+#include "diagnostics/outputs/text.hpp"
 #include "md/document_json.hpp"
 #include "sections/annotate.hpp"
 #include "support/files.hpp"
@@ -38,8 +40,15 @@ std::string text_report(const Analysis& analysis) {
   return out;
 }
 
-Result<std::string> json_report(const Analysis& analysis) {
-  Json files = Json::array();
+// The JSON report handed to `sink` in pieces as it is written: one file's tree at a time, so that
+// the report of a whole workspace (hundreds of megabytes for a large one) is never held whole.
+bool write_json_report(const Analysis& analysis, const diagnostics::TextSink& sink) {
+  constexpr std::size_t kPiece = 64 * 1024;
+  std::string text;
+  diagnostics::JsonWriter out(text);
+  out.begin_object();
+  out.key("files");
+  out.begin_array();
   for (const auto& file : analysis.files) {
     Json entry;
     entry["filename"] = file.display_path;
@@ -48,23 +57,25 @@ Result<std::string> json_report(const Analysis& analysis) {
     entry["domain"] = file.path_policy.domain ? Json(*file.path_policy.domain) : Json(nullptr);
     entry["section_annotations"] = sections::to_json(sections::annotate_sections(*file.document));
     entry["document"] = md::to_json(*file.document);
-    files.push_back(std::move(entry));
+    out.value(entry);
+    if (text.size() >= kPiece) {
+      if (!sink(text)) return false;
+      text.clear();
+    }
   }
-  Json errors = Json::array();
+  out.end_array();
+  out.key("errors");
+  out.begin_array();
   for (const auto& error : analysis.incomplete_reasons) {
-    Json e;
-    e["filename"] = error.path;
-    e["message"] = error.message;
-    errors.push_back(std::move(e));
+    out.begin_object();
+    out.member("filename", error.path);
+    out.member("message", error.message);
+    out.end_object();
   }
-  Json report;
-  report["files"] = std::move(files);
-  report["errors"] = std::move(errors);
-  try {
-    return report.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-  } catch (const std::exception& e) {
-    return Error{std::string("Cannot encode the parse report: ") + e.what()};
-  }
+  out.end_array();
+  out.end_object();
+  text.push_back('\n');
+  return sink(text);
 }
 
 }  // namespace
@@ -89,17 +100,12 @@ CommandResult parse_command(const cli::ParseArgs& args) {
   auto analysis = analyze(request);
   if (!analysis) return CommandError{analysis.error()};
 
-  std::string report;
-  if (args.output_format == cli::ParseFormat::json) {
-    auto json = json_report(*analysis);
-    if (!json) return CommandError{json.error()};
-    report = std::move(*json);
-  } else {
-    report = text_report(*analysis);
-  }
   std::string write_error;
-  if (!write_stdout(report, write_error))
-    return CommandError{"Cannot write the parse report: " + write_error};
+  const bool written =
+      args.output_format == cli::ParseFormat::json
+          ? write_json_report(*analysis, [&](std::string_view piece) { return write_stdout(piece, write_error); })
+          : write_stdout(text_report(*analysis), write_error);
+  if (!written) return CommandError{"Cannot write the parse report: " + write_error};
   for (const auto& error : analysis->incomplete_reasons)
     print_stderr(error.path + ": " + error.message + "\n");
   return analysis->incomplete_reasons.empty() ? 0 : 2;

@@ -87,24 +87,29 @@ void JsonWriter::null() {
   out_ += "null";
 }
 
-void JsonWriter::value(const nlohmann::json& tree) {
+template <typename Json>
+void JsonWriter::tree_value(const Json& tree) {
   if (tree.is_object()) {
     begin_object();
     for (const auto& [name, member] : tree.items()) {
       key(name);
-      value(member);
+      tree_value(member);
     }
     end_object();
   } else if (tree.is_array()) {
     begin_array();
-    for (const auto& element : tree) value(element);
+    for (const auto& element : tree) tree_value(element);
     end_array();
   } else if (tree.is_string()) {
-    string(tree.get_ref<const std::string&>());
+    string(tree.template get_ref<const std::string&>());
   } else {
+    // Numbers, truth values and null print the same at any indentation.
     before_value();
-    out_ += tree.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    out_ += tree.dump(-1, ' ', false, Json::error_handler_t::replace);
   }
 }
+
+void JsonWriter::value(const nlohmann::json& tree) { tree_value(tree); }
+void JsonWriter::value(const nlohmann::ordered_json& tree) { tree_value(tree); }
 
 }  // namespace tovik::diagnostics

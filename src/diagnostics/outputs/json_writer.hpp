@@ -26,8 +26,9 @@ class JsonWriter {
   void string(std::string_view text);
   void number(std::uint64_t value);
   void null();
-  // A whole value tree, printed as the tree prints itself.
+  // A whole value tree, printed as the tree prints itself (its keys in the tree's own order).
   void value(const nlohmann::json& tree);
+  void value(const nlohmann::ordered_json& tree);
 
   // A member whose value is a string or a number.
   void member(std::string_view name, std::string_view text) {
@@ -46,6 +47,8 @@ class JsonWriter {
   void before_value();
   void newline_and_indent();
   void quoted(std::string_view text);
+  template <typename Json>
+  void tree_value(const Json& tree);
 
   std::string& out_;
   // One entry per open object or array: whether it has a member or element yet.
