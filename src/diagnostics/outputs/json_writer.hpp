@@ -1,6 +1,7 @@
-// JSON written straight into a string, printed as the value trees print (two-space indentation,
-// ", " never, ": " between a key and its value, invalid UTF-8 replaced): a report of many thousand
-// findings is written without first building a tree several times the size of its text.
+// JSON written straight into a string, printed as the value trees print (a line per member or
+// element, two spaces of indentation per level, ": " after a key, invalid UTF-8 replaced): a
+// report of many thousand findings is written without first building a tree several times the
+// size of its text.
 #pragma once
 
 #include <cstdint>
