@@ -7,6 +7,7 @@
 
 #include "commands/analysis.hpp"
 #include "commands/output.hpp"
+#include "diagnostics/outputs/json_writer.hpp"
 #include "index/index_json.hpp"
 
 namespace tovik::commands {
@@ -27,11 +28,36 @@ CommandResult index_command(const cli::IndexArgs& args) {
   for (const auto& error : analysis->incomplete_reasons) {
     errors.push_back(nlohmann::json{{"filename", error.path}, {"message", error.message}});
   }
-  nlohmann::json report{{"errors", std::move(errors)}, {"index", index::index_json(*analysis->index)}};
-
-  std::string text = report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  // Written one document at a time: the index of a large workspace (22 MB of JSON for 40 000 short
+  // pages) would take fifteen times its size as a value tree.
+  constexpr std::size_t kPiece = 64 * 1024;
   std::string write_error;
-  if (!write_stdout(text, write_error)) return CommandError{"Cannot write output: " + write_error};
+  std::string text;
+  diagnostics::JsonWriter out(text);
+  auto flush = [&] {
+    const bool written = write_stdout(text, write_error);
+    text.clear();
+    return written;
+  };
+  const index::WorkspaceIndex& workspace = *analysis->index;
+  out.begin_object();
+  out.key("errors");
+  out.value(errors);
+  out.key("index");
+  out.begin_object();
+  out.key("complete");
+  out.value(nlohmann::json(workspace.complete));
+  out.key("files");
+  out.begin_array();
+  for (const auto& doc : workspace.documents) {
+    out.value(index::index_document_json(workspace, doc));
+    if (text.size() >= kPiece && !flush()) return CommandError{"Cannot write output: " + write_error};
+  }
+  out.end_array();
+  out.end_object();
+  out.end_object();
+  text.push_back('\n');
+  if (!flush()) return CommandError{"Cannot write output: " + write_error};
   for (const auto& error : analysis->incomplete_reasons)
     print_stderr(error.path + ": " + error.message + "\n");
   return analysis->incomplete_reasons.empty() ? 0 : 2;

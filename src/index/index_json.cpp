@@ -23,7 +23,9 @@ Json site_json(const Site& site) {
   return value;
 }
 
-Json document_json(const WorkspaceIndex& index, const IndexedDocument& doc) {
+}  // namespace
+
+nlohmann::json index_document_json(const WorkspaceIndex& index, const IndexedDocument& doc) {
   Json anchors = Json::object();
   for (const auto& [name, span] : anchors_of(doc)) anchors[name] = span_json(span);
   Json identifiers = Json::array();
@@ -54,14 +56,6 @@ Json document_json(const WorkspaceIndex& index, const IndexedDocument& doc) {
             {"links", std::move(links)}};
   if (doc.site) file["site"] = site_json(*doc.site);
   return file;
-}
-
-}  // namespace
-
-nlohmann::json index_json(const WorkspaceIndex& index) {
-  Json files = Json::array();
-  for (const auto& doc : index.documents) files.push_back(document_json(index, doc));
-  return Json{{"complete", index.complete}, {"files", std::move(files)}};
 }
 
 }  // namespace tovik::index

@@ -7,8 +7,9 @@
 
 namespace tovik::index {
 
-// {"complete", "files"}: per document its anchors, canonical flag, domain, filename, identifiers,
-// kind, language, links with their resolution, and its site when one applies.
-nlohmann::json index_json(const WorkspaceIndex& index);
+// One document's entry in the index report's "files": its anchors, canonical flag, domain,
+// filename, identifiers, kind, language, links with their resolution, and its site when one
+// applies. The report itself, {"complete", "files"}, is written around these entries.
+nlohmann::json index_document_json(const WorkspaceIndex& index, const IndexedDocument& doc);
 
 }  // namespace tovik::index
