@@ -24,6 +24,24 @@ bool write_stdout(std::string_view text, std::string& error) {
   return true;
 }
 
+bool JsonStdout::flush() {
+  const bool written = write_stdout(text_, error_);
+  text_.clear();
+  return written;
+}
+
+void write_errors(diagnostics::JsonWriter& out, const std::vector<workspace::PathMessage>& errors) {
+  out.key("errors");
+  out.begin_array();
+  for (const auto& error : errors) {
+    out.begin_object();
+    out.member("filename", error.path);
+    out.member("message", error.message);
+    out.end_object();
+  }
+  out.end_array();
+}
+
 void print_stderr(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);

@@ -8,8 +8,6 @@
 
 #include "commands/analysis.hpp"
 #include "commands/output.hpp"
-#include "diagnostics/outputs/json_writer.hpp"
-#include "diagnostics/outputs/text.hpp"
 #include "md/document_json.hpp"
 #include "sections/annotate.hpp"
 #include "support/files.hpp"
@@ -40,12 +38,10 @@ std::string text_report(const Analysis& analysis) {
   return out;
 }
 
-// The JSON report handed to `sink` in pieces as it is written: one file's tree at a time, so that
-// the report of a whole workspace (hundreds of megabytes for a large one) is never held whole.
-bool write_json_report(const Analysis& analysis, const diagnostics::TextSink& sink) {
-  constexpr std::size_t kPiece = 64 * 1024;
-  std::string text;
-  diagnostics::JsonWriter out(text);
+// The JSON report, written one file's tree at a time, so that the report of a whole workspace
+// (hundreds of megabytes for a large one) is never held whole.
+bool write_json_report(const Analysis& analysis, JsonStdout& report) {
+  diagnostics::JsonWriter& out = report.out;
   out.begin_object();
   out.key("files");
   out.begin_array();
@@ -58,24 +54,12 @@ bool write_json_report(const Analysis& analysis, const diagnostics::TextSink& si
     entry["section_annotations"] = sections::to_json(sections::annotate_sections(*file.document));
     entry["document"] = md::to_json(*file.document);
     out.value(entry);
-    if (text.size() >= kPiece) {
-      if (!sink(text)) return false;
-      text.clear();
-    }
+    if (!report.flush_if_large()) return false;
   }
   out.end_array();
-  out.key("errors");
-  out.begin_array();
-  for (const auto& error : analysis.incomplete_reasons) {
-    out.begin_object();
-    out.member("filename", error.path);
-    out.member("message", error.message);
-    out.end_object();
-  }
-  out.end_array();
+  write_errors(out, analysis.incomplete_reasons);
   out.end_object();
-  text.push_back('\n');
-  return sink(text);
+  return report.finish();
 }
 
 }  // namespace
@@ -100,12 +84,15 @@ CommandResult parse_command(const cli::ParseArgs& args) {
   auto analysis = analyze(request);
   if (!analysis) return CommandError{analysis.error()};
 
-  std::string write_error;
-  const bool written =
-      args.output_format == cli::ParseFormat::json
-          ? write_json_report(*analysis, [&](std::string_view piece) { return write_stdout(piece, write_error); })
-          : write_stdout(text_report(*analysis), write_error);
-  if (!written) return CommandError{"Cannot write the parse report: " + write_error};
+  if (args.output_format == cli::ParseFormat::json) {
+    JsonStdout report;
+    if (!write_json_report(*analysis, report))
+      return CommandError{"Cannot write the parse report: " + report.error()};
+  } else {
+    std::string write_error;
+    if (!write_stdout(text_report(*analysis), write_error))
+      return CommandError{"Cannot write the parse report: " + write_error};
+  }
   for (const auto& error : analysis->incomplete_reasons)
     print_stderr(error.path + ": " + error.message + "\n");
   return analysis->incomplete_reasons.empty() ? 0 : 2;

@@ -66,8 +66,7 @@ CommandResult policy_command(const cli::PolicyArgs& args) {
     }
   }
 
-  std::vector<std::pair<std::string, Json>> files;
-  for (const auto& file : analysis->files) {
+  auto file_entry = [&](const AnalyzedFile& file) {
     Json entry;
     entry["filename"] = file.display_path;
     entry["configuration"] = file.config_name;
@@ -81,10 +80,10 @@ CommandResult policy_command(const cli::PolicyArgs& args) {
       records.push_back(Json(rules::declaration_json(declaration)));
     }
     entry["suppressions"] = std::move(records);
-    files.emplace_back(file.display_path, std::move(entry));
-  }
+    return entry;
+  };
   // Excluded files are not read: their kind can come only from the configuration.
-  for (const auto& exclusion : analysis->exclusions) {
+  auto exclusion_entry = [&](const workspace::Exclusion& exclusion) {
     const config::Config& config = *exclusion.config;
     config::PathMappings policy =
         config::path_mappings(config, config::config_path_of(config, exclusion.path));
@@ -97,32 +96,38 @@ CommandResult policy_command(const cli::PolicyArgs& args) {
     entry["enabled_rules"] = Json::array();
     entry["excluded"] = workspace::exclusion_reason(exclusion);
     entry["suppressions"] = Json::array();
-    files.emplace_back(exclusion.display_path, std::move(entry));
-  }
-  std::stable_sort(files.begin(), files.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+    return entry;
+  };
+  // Files, then exclusions, in path order: an index past the files is an exclusion.
+  const std::size_t file_count = analysis->files.size();
+  std::vector<std::size_t> order(file_count + analysis->exclusions.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  auto path_of = [&](std::size_t i) -> const std::string& {
+    return i < file_count ? analysis->files[i].display_path : analysis->exclusions[i - file_count].display_path;
+  };
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return path_of(a) < path_of(b); });
 
-  Json configurations = Json::object();
+  // Written one file at a time: the policy of a large workspace is many megabytes of JSON.
+  JsonStdout report;
+  diagnostics::JsonWriter& out = report.out;
+  out.begin_object();
+  out.key("configurations");
+  out.begin_object();
   for (const auto& [name, settings] : analysis->configurations) {
-    configurations[name] = Json(config::settings_json(settings));
+    out.key(name);
+    out.value(Json(config::settings_json(settings)));
   }
-  Json file_list = Json::array();
-  for (auto& [path, entry] : files) file_list.push_back(std::move(entry));
-  Json errors = Json::array();
-  for (const auto& error : analysis->incomplete_reasons) {
-    Json e;
-    e["filename"] = error.path;
-    e["message"] = error.message;
-    errors.push_back(std::move(e));
+  out.end_object();
+  out.key("files");
+  out.begin_array();
+  for (std::size_t i : order) {
+    out.value(i < file_count ? file_entry(analysis->files[i]) : exclusion_entry(analysis->exclusions[i - file_count]));
+    if (!report.flush_if_large()) return CommandError{"Cannot write output: " + report.error()};
   }
-  Json report;
-  report["configurations"] = std::move(configurations);
-  report["files"] = std::move(file_list);
-  report["errors"] = std::move(errors);
-
-  std::string text = report.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-  std::string write_error;
-  if (!write_stdout(text, write_error)) return CommandError{"Cannot write output: " + write_error};
+  out.end_array();
+  write_errors(out, analysis->incomplete_reasons);
+  out.end_object();
+  if (!report.finish()) return CommandError{"Cannot write output: " + report.error()};
   for (const auto& error : analysis->incomplete_reasons)
     print_stderr(error.path + ": " + error.message + "\n");
   return analysis->incomplete_reasons.empty() ? 0 : 2;
