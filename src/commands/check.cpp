@@ -84,7 +84,7 @@ namespace {
 // The set join of the duplication rules, found in `cache` when the same units were compared before,
 // otherwise joined and stored.
 rules::cross_file::MatchGraph cached_match_sets(cache::ParseCache& cache,
-                                                const std::vector<rules::cross_file::SetUnit>& units,
+                                                std::vector<rules::cross_file::SetUnit>& units,
                                                 bool plan_pairs_only) {
   if (!cache.enabled() || units.empty()) return rules::cross_file::match_sets(units, plan_pairs_only);
   const cache::MatchesKey key = cache::matches_key(units, plan_pairs_only);
@@ -102,7 +102,7 @@ rules::RunOutput run_rules_cached(const rules::RunInput& input, cache::ParseCach
     rules::CrossFileOutput out;
     rules::cross_file::check_links(in, out);
     rules::cross_file::check_duplication(
-        in, out, [&cache](const std::vector<rules::cross_file::SetUnit>& units, bool plan_pairs_only) {
+        in, out, [&cache](std::vector<rules::cross_file::SetUnit>& units, bool plan_pairs_only) {
           return cached_match_sets(cache, units, plan_pairs_only);
         });
     return out;

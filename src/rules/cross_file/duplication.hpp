@@ -13,8 +13,9 @@
 namespace tovik::rules::cross_file {
 
 // The set join used for DUP001, OWN001 and DUP003; tests substitute a plain all-pairs one, and a
-// check with a cache one that looks the joins up there.
-using SetMatcher = std::function<MatchGraph(const std::vector<SetUnit>& units, bool plan_pairs_only)>;
+// check with a cache one that looks the joins up there. A matcher may rewrite the units' tokens (see
+// match_sets): they are not read again.
+using SetMatcher = std::function<MatchGraph(std::vector<SetUnit>& units, bool plan_pairs_only)>;
 
 // Adds the findings of the five rules, and the DUP002 and OWN002 codes that could not be decided
 // for a document whose trailing links do not resolve.

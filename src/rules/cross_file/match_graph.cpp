@@ -34,41 +34,39 @@ std::uint64_t overlap(const std::vector<std::uint32_t>& a, const std::vector<std
   return shared;
 }
 
-// Each unit's tokens renumbered by rank (rarest first, ties by id) and sorted, so that a prefix
-// of the list is the unit's rarest tokens.
-std::vector<std::vector<std::uint32_t>> ranked_tokens(const std::vector<SetUnit>& units,
-                                                      std::uint32_t& token_count) {
-  token_count = 0;
+// Renumbers each unit's tokens by rank (rarest first, ties by id) and sorts them, so that a prefix
+// of the list is the unit's rarest tokens. Done in place: a second copy of every token would be the
+// largest record of the join. Returns the number of distinct tokens.
+std::uint32_t rank_tokens(std::vector<SetUnit>& units) {
+  std::uint32_t token_count = 0;
   for (const auto& unit : units) {
     for (std::uint32_t token : unit.tokens) token_count = std::max(token_count, token + 1);
   }
-  std::vector<std::uint32_t> frequency(token_count, 0);
-  for (const auto& unit : units) {
-    for (std::uint32_t token : unit.tokens) ++frequency[token];
-  }
-  std::vector<std::uint32_t> order(token_count);
-  std::iota(order.begin(), order.end(), 0u);
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return frequency[a] != frequency[b] ? frequency[a] < frequency[b] : a < b;
-  });
   std::vector<std::uint32_t> rank(token_count);
-  for (std::uint32_t i = 0; i < token_count; ++i) rank[order[i]] = i;
-
-  std::vector<std::vector<std::uint32_t>> ranked(units.size());
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    ranked[i].reserve(units[i].tokens.size());
-    for (std::uint32_t token : units[i].tokens) ranked[i].push_back(rank[token]);
-    std::sort(ranked[i].begin(), ranked[i].end());
+  {
+    std::vector<std::uint32_t> frequency(token_count, 0);
+    for (const auto& unit : units) {
+      for (std::uint32_t token : unit.tokens) ++frequency[token];
+    }
+    std::vector<std::uint32_t> order(token_count);
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return frequency[a] != frequency[b] ? frequency[a] < frequency[b] : a < b;
+    });
+    for (std::uint32_t i = 0; i < token_count; ++i) rank[order[i]] = i;
   }
-  return ranked;
+  for (auto& unit : units) {
+    for (std::uint32_t& token : unit.tokens) token = rank[token];
+    std::sort(unit.tokens.begin(), unit.tokens.end());
+  }
+  return token_count;
 }
 
 }  // namespace
 
-MatchGraph match_sets(const std::vector<SetUnit>& units, bool plan_pairs_only) {
+MatchGraph match_sets(std::vector<SetUnit>& units, bool plan_pairs_only) {
   MatchGraph graph(units.size());
-  std::uint32_t token_count = 0;
-  std::vector<std::vector<std::uint32_t>> ranked = ranked_tokens(units, token_count);
+  const std::uint32_t token_count = rank_tokens(units);
 
   // Partitions one after another; inside one, units by increasing size, so that an index entry
   // too small for the current unit is too small for every later one and can be skipped for good.
@@ -76,7 +74,7 @@ MatchGraph match_sets(const std::vector<SetUnit>& units, bool plan_pairs_only) {
   std::iota(order.begin(), order.end(), 0u);
   std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
     if (units[a].partition != units[b].partition) return units[a].partition < units[b].partition;
-    if (ranked[a].size() != ranked[b].size()) return ranked[a].size() < ranked[b].size();
+    if (units[a].tokens.size() != units[b].tokens.size()) return units[a].tokens.size() < units[b].tokens.size();
     return a < b;
   });
 
@@ -99,7 +97,7 @@ MatchGraph match_sets(const std::vector<SetUnit>& units, bool plan_pairs_only) {
     // least one shared token (thresholds are validated so that no empty overlap can match).
     for (std::size_t k = begin; k < end; ++k) {
       std::uint32_t u = order[k];
-      const auto& tokens = ranked[u];
+      const auto& tokens = units[u].tokens;
       double size = static_cast<double>(tokens.size());
       auto needed = std::max<std::uint64_t>(
           {min_shared, static_cast<std::uint64_t>(std::ceil(min_jaccard * size - kSlack)), 1});
@@ -112,7 +110,7 @@ MatchGraph match_sets(const std::vector<SetUnit>& units, bool plan_pairs_only) {
         std::uint32_t token = tokens[p];
         auto& list = postings[token];
         std::size_t& live = first_live[token];
-        while (live < list.size() && static_cast<double>(ranked[list[live]].size()) < smallest) ++live;
+        while (live < list.size() && static_cast<double>(units[list[live]].tokens.size()) < smallest) ++live;
         for (std::size_t e = live; e < list.size(); ++e) {
           std::uint32_t v = list[e];
           if (seen[v] == u + 1) continue;
@@ -123,8 +121,8 @@ MatchGraph match_sets(const std::vector<SetUnit>& units, bool plan_pairs_only) {
         }
       }
       for (std::uint32_t v : candidates) {
-        std::uint64_t shared = overlap(tokens, ranked[v]);
-        std::uint64_t combined = tokens.size() + ranked[v].size() - shared;
+        std::uint64_t shared = overlap(tokens, units[v].tokens);
+        std::uint64_t combined = tokens.size() + units[v].tokens.size() - shared;
         if (matches_from(units[u], shared, combined)) graph[u].push_back(v);
         if (matches_from(units[v], shared, combined)) graph[v].push_back(u);
       }

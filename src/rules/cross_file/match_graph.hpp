@@ -31,6 +31,7 @@ inline bool matches_from(const SetUnit& unit, std::uint64_t shared, std::uint64_
 
 // The edge S -> T for every pair of units of different documents in one partition that matches
 // from the side of S; with `plan_pairs_only`, only pairs where at least one side is a plan.
-MatchGraph match_sets(const std::vector<SetUnit>& units, bool plan_pairs_only);
+// The units' token lists are renumbered in place: afterwards they hold other ids, sorted.
+MatchGraph match_sets(std::vector<SetUnit>& units, bool plan_pairs_only);
 
 }  // namespace tovik::rules::cross_file
