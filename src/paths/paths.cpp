@@ -154,6 +154,7 @@ std::optional<std::string> relative_to(std::string_view path, std::string_view d
   PartCursor p(path);
   if (!skip_prefix(p, dir)) return std::nullopt;
   std::string out;
+  out.reserve(path.size());
   for (std::string_view part; p.next(part);) {
     if (!out.empty()) out.push_back('/');
     out.append(part);

@@ -5,13 +5,15 @@
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <numeric>
 #include <optional>
 #include <set>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 
@@ -82,7 +84,8 @@ class Positions {
       : input_(input), tables_(input.files.size()), names_(input.files.size()) {}
 
   const diagnostics::LineTable& lines(std::uint32_t file) {
-    if (!tables_[file]) tables_[file].emplace(input_.files[file].document->source);
+    if (!tables_[file])
+      tables_[file] = std::make_unique<diagnostics::LineTable>(input_.files[file].document->source);
     return *tables_[file];
   }
 
@@ -91,8 +94,8 @@ class Positions {
     const RunFile& file = input_.files[unit.file];
     std::string_view text = file.document->source;
     diagnostics::RelatedLocation r;
-    if (!names_[unit.file]) names_[unit.file] = diagnostics::SharedString(file.display_path);
-    r.filename = *names_[unit.file];
+    if (names_[unit.file].empty()) names_[unit.file] = diagnostics::SharedString(file.display_path);
+    r.filename = names_[unit.file];
     r.byte_range = diagnostics::normalize_range(text, {unit.span.start, unit.span.end});
     r.location = lines(unit.file).position_of(text, r.byte_range.start);
     r.end_location = lines(unit.file).position_of(text, r.byte_range.end);
@@ -102,8 +105,9 @@ class Positions {
 
  private:
   const RunInput& input_;
-  std::vector<std::optional<diagnostics::LineTable>> tables_;
-  std::vector<std::optional<diagnostics::SharedString>> names_;
+  // Pointers, not the tables themselves: a run of many files has findings in few of them.
+  std::vector<std::unique_ptr<diagnostics::LineTable>> tables_;
+  std::vector<diagnostics::SharedString> names_;  // empty until first used
 };
 
 // Turns one match graph into diagnostics: `code` where a unit has a higher-ranked direct match,
@@ -320,6 +324,9 @@ struct DocumentUnits {
 void restatements(const RunInput& input, const std::vector<DuplicationSummary>& summaries, MatchGraph& graph,
                   std::vector<LocatedUnit>& located, CrossFileOutput& out) {
   std::vector<DocumentUnits> docs(input.files.size());
+  std::size_t unit_count = input.files.size();
+  for (const DuplicationSummary& summary : summaries) unit_count += summary.sections.size();
+  located.reserve(located.size() + unit_count);
   for (std::uint32_t f = 0; f < input.files.size(); ++f) {
     const md::Document& doc = *input.files[f].document;
     docs[f].first = static_cast<std::uint32_t>(located.size());
@@ -340,15 +347,35 @@ void restatements(const RunInput& input, const std::vector<DuplicationSummary>& 
     return;
   }
   const index::WorkspaceIndex& workspace = *input.index;
-  std::vector<std::string> relative(input.files.size());
+  // Each file's path relative to the root: nearly always the tail of its own normalised path, and
+  // then a view of it; a copy only where it is not.
+  std::vector<std::string_view> relative(input.files.size());
+  std::vector<std::string> copies;
   for (std::uint32_t f = 0; f < input.files.size(); ++f) {
-    relative[f] =
-        paths::relative_to(input.files[f].path, workspace.root).value_or(input.files[f].display_path);
+    std::string_view path = input.files[f].path;
+    std::string rel = paths::relative_to(path, workspace.root).value_or(input.files[f].display_path);
+    if (path.ends_with(rel)) {
+      relative[f] = path.substr(path.size() - rel.size());
+    } else {
+      copies.push_back(std::move(rel));
+    }
   }
-  // Views of `relative`, which is complete and no longer changes.
-  std::unordered_map<std::string_view, std::uint32_t> by_path;
-  by_path.reserve(relative.size());
-  for (std::uint32_t f = 0; f < relative.size(); ++f) by_path.emplace(relative[f], f);
+  for (std::uint32_t f = 0, c = 0; f < input.files.size(); ++f) {
+    if (relative[f].data() == nullptr) relative[f] = copies[c++];
+  }
+  // The files by relative path, for the targets of links: the run's order already, unless some
+  // file lies outside the root.
+  std::vector<std::uint32_t> by_path(relative.size());
+  std::iota(by_path.begin(), by_path.end(), 0u);
+  auto path_less = [&](std::uint32_t a, std::uint32_t b) { return relative[a] < relative[b]; };
+  if (!std::is_sorted(by_path.begin(), by_path.end(), path_less))
+    std::stable_sort(by_path.begin(), by_path.end(), path_less);
+  auto file_at = [&](std::string_view path) -> std::optional<std::uint32_t> {
+    auto it = std::lower_bound(by_path.begin(), by_path.end(), path,
+                               [&](std::uint32_t f, std::string_view p) { return relative[f] < p; });
+    if (it == by_path.end() || relative[*it] != path) return std::nullopt;
+    return *it;
+  };
 
   for (std::uint32_t f = 0; f < input.files.size(); ++f) {
     const RunFile& file = input.files[f];
@@ -369,9 +396,9 @@ void restatements(const RunInput& input, const std::vector<DuplicationSummary>& 
         continue;
       }
       if (resolution.status != LinkStatus::file && resolution.status != LinkStatus::anchor_found) continue;
-      auto target_file = by_path.find(*resolution.target);
-      if (target_file == by_path.end() || target_file->second == f) continue;
-      std::uint32_t t = target_file->second;
+      std::optional<std::uint32_t> target_file = file_at(*resolution.target);
+      if (!target_file || *target_file == f) continue;
+      std::uint32_t t = *target_file;
       const RunFile& target = input.files[t];
       if (target.document->language != doc.language ||
           target.domain.value_or("") != file.domain.value_or("")) {

@@ -74,7 +74,8 @@ MatchGraph match_sets(std::vector<SetUnit>& units, bool plan_pairs_only) {
   std::iota(order.begin(), order.end(), 0u);
   std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
     if (units[a].partition != units[b].partition) return units[a].partition < units[b].partition;
-    if (units[a].tokens.size() != units[b].tokens.size()) return units[a].tokens.size() < units[b].tokens.size();
+    if (units[a].tokens.size() != units[b].tokens.size())
+      return units[a].tokens.size() < units[b].tokens.size();
     return a < b;
   });
 
