@@ -24,11 +24,11 @@ bool has_runner(const CodeSet& enabled, catalogue::RuleRunner runner) {
   });
 }
 
-// Moves `items` to the end of `out` and lets go of their list. An empty `out` takes the list
-// over, and `out` grows at least twofold when it must: a file with a hundred thousand findings
+// Moves `items` to the end of `out` and lets go of their list. An empty `out` without room for
+// them takes the list over, and `out` grows at least twofold when it must: a file with a hundred thousand findings
 // is then held in one list at a time, not in two and a third that grows by copies.
 void move_append(std::vector<Diagnostic>& out, std::vector<Diagnostic>& items) {
-  if (out.empty()) {
+  if (out.empty() && out.capacity() < items.size()) {
     out.swap(items);
   } else {
     if (out.capacity() < out.size() + items.size())
@@ -197,6 +197,10 @@ RunOutput run_rules(const RunInput& input, const Runners& runners) {
 
   std::map<std::string, std::vector<Diagnostic>, std::less<>> cross_by_file;
   for (auto& d : cross.diagnostics) cross_by_file[d.filename].push_back(std::move(d));
+  std::vector<Diagnostic>().swap(cross.diagnostics);
+  // The files' kept findings, joined into one list at the end: a list grown as it goes would hold
+  // its findings twice each time it grows.
+  std::vector<std::vector<Diagnostic>> kept;
 
   SelectedFiles selected(input.files);
 
@@ -242,12 +246,20 @@ RunOutput run_rules(const RunInput& input, const Runners& runners) {
     if (!file.selected) {
       std::erase_if(result.diagnostics, [&](const Diagnostic& d) { return !retained(d, selected, input); });
     }
-    move_append(output.diagnostics, result.diagnostics);
+    if (!result.diagnostics.empty()) kept.push_back(std::move(result.diagnostics));
     for (auto& message : result.incomplete_reasons) {
       output.incomplete_reasons.push_back({file.display_path, std::move(message)});
     }
     output.declarations[i] = std::move(result.declarations);
   }
+
+  // A single list is taken over as it is; several are moved into one list of their total size.
+  if (kept.size() > 1) {
+    std::size_t total = 0;
+    for (const auto& list : kept) total += list.size();
+    output.diagnostics.reserve(total);
+  }
+  for (auto& list : kept) move_append(output.diagnostics, list);
 
   std::sort(output.incomplete_reasons.begin(), output.incomplete_reasons.end());
   output.incomplete_reasons.erase(

@@ -56,8 +56,8 @@ struct RunFile {
   std::optional<std::string> domain;
   EnabledCodes enabled;  // ascending byte order; shared by the files that have the same ones
   // Work done ahead, while the document was parsed, or null: the document's own rules (all but
-  // the link rules) and its duplication summary. The run moves out of them; the caller keeps
-  // them alive for the run.
+  // the link rules) and its duplication summary. The run takes them over (moves out of or
+  // changes them); the caller keeps them alive for the run.
   FileRuleResult* document_rules = nullptr;
   cross_file::DuplicationSummary* duplication = nullptr;
 };

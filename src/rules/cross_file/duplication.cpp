@@ -3,17 +3,12 @@
 #include "rules/cross_file/duplication.hpp"
 
 #include <algorithm>
-#include <condition_variable>
-#include <exception>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <numeric>
 #include <optional>
 #include <set>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <tuple>
 #include <unordered_map>
 
@@ -77,6 +72,19 @@ const config::DupSettings& settings_of(const RunFile& file) {
   return file.config != nullptr ? file.config->settings.lint.dup : defaults;
 }
 
+// Each file's summary, wherever it is kept: in the records of the parse, in this run's own list,
+// or in a caller's. Only pointers are held, so that a run over many files copies no summaries.
+class Summaries {
+ public:
+  explicit Summaries(std::size_t count) : refs_(count, nullptr) {}
+  void set(std::size_t f, const DuplicationSummary& summary) { refs_[f] = &summary; }
+  const DuplicationSummary& operator[](std::size_t f) const { return *refs_[f]; }
+  std::size_t size() const { return refs_.size(); }
+
+ private:
+  std::vector<const DuplicationSummary*> refs_;
+};
+
 // Line tables of the documents that receive or are named by a finding, built on first use.
 class Positions {
  public:
@@ -113,7 +121,7 @@ class Positions {
 // Turns one match graph into diagnostics: `code` where a unit has a higher-ranked direct match,
 // otherwise OWN002 where it has a same-ranked one; nothing for generated documents or codes the
 // unit's file does not enable.
-void report_matches(const RunInput& input, const std::vector<DuplicationSummary>& summaries,
+void report_matches(const RunInput& input, const Summaries& summaries,
                     const MatchGraph& graph, const std::vector<LocatedUnit>& units, std::string_view code,
                     Positions& positions, CrossFileOutput& out) {
   const diagnostics::SharedString higher_message(kHigherRelated);
@@ -192,7 +200,7 @@ void add_set_unit(SetGraphInput& graph, SetUnit unit, LocatedUnit where) {
 }
 
 // DUP001 (every identifier of a block) and OWN001 (only its keys).
-void definition_units(const RunInput& input, const std::vector<DuplicationSummary>& summaries,
+void definition_units(const RunInput& input, const Summaries& summaries,
                       SetGraphInput& definitions, SetGraphInput& plan_keys) {
   Interner tokens;
   Partitions partitions;
@@ -321,11 +329,11 @@ struct DocumentUnits {
 
 // DUP002: sections whose trailing link leads to a unit holding most of their identifiers, with
 // each match in both directions. Undecidable links leave DUP002 and OWN002 open for the source.
-void restatements(const RunInput& input, const std::vector<DuplicationSummary>& summaries, MatchGraph& graph,
+void restatements(const RunInput& input, const Summaries& summaries, MatchGraph& graph,
                   std::vector<LocatedUnit>& located, CrossFileOutput& out) {
   std::vector<DocumentUnits> docs(input.files.size());
   std::size_t unit_count = input.files.size();
-  for (const DuplicationSummary& summary : summaries) unit_count += summary.sections.size();
+  for (std::size_t f = 0; f < summaries.size(); ++f) unit_count += summaries[f].sections.size();
   located.reserve(located.size() + unit_count);
   for (std::uint32_t f = 0; f < input.files.size(); ++f) {
     const md::Document& doc = *input.files[f].document;
@@ -451,26 +459,42 @@ bool duplication_enabled(const RunInput& input) {
 }
 
 // The same tie can come from two graphs (a plan's block matching under DUP001 and OWN001): it
-// is reported once.
+// is reported once. Ties are told apart by a hash of their places, then compared in full with the
+// kept finding of the same hash: a tie may list hundreds of related places, and rust-book-sized
+// workspaces report thousands of ties.
 void drop_repeated_ties(std::vector<diagnostics::Diagnostic>& diagnostics, std::size_t from) {
-  // Files by number: a tie may list hundreds of related places.
-  using Place = std::tuple<std::uint32_t, std::uint64_t, std::uint64_t>;
-  std::unordered_map<std::string, std::uint32_t> files;
-  auto file_id = [&](const std::string& name) {
-    return files.try_emplace(name, static_cast<std::uint32_t>(files.size())).first->second;
+  auto place_hash = [](std::uint64_t h, std::string_view file, const diagnostics::ByteRange& range) {
+    for (std::uint64_t part : {static_cast<std::uint64_t>(std::hash<std::string_view>()(file)), range.start,
+                               range.end}) {
+      h = (h ^ part) * 0x100000001b3ull;
+      h ^= h >> 29;
+    }
+    return h;
   };
-  std::set<std::pair<Place, std::vector<Place>>> seen;
+  auto same_places = [](const diagnostics::Diagnostic& a, const diagnostics::Diagnostic& b) {
+    if (a.filename != b.filename || a.byte_range != b.byte_range || a.related.size() != b.related.size()) {
+      return false;
+    }
+    for (std::size_t k = 0; k < a.related.size(); ++k) {
+      if (a.related[k].byte_range != b.related[k].byte_range ||
+          a.related[k].filename.str() != b.related[k].filename.str()) {
+        return false;
+      }
+    }
+    return true;
+  };
+  std::unordered_multimap<std::uint64_t, std::size_t> seen;  // hash to the index of a kept tie
   std::size_t kept = from;
   for (std::size_t i = from; i < diagnostics.size(); ++i) {
     auto& d = diagnostics[i];
     if (d.code == kTie) {
-      std::vector<Place> related;
-      related.reserve(d.related.size());
-      for (const auto& r : d.related) related.emplace_back(file_id(r.filename), r.byte_range.start, r.byte_range.end);
-      if (!seen.emplace(Place{file_id(d.filename), d.byte_range.start, d.byte_range.end}, std::move(related))
-               .second) {
+      std::uint64_t h = place_hash(0xcbf29ce484222325ull, d.filename, d.byte_range);
+      for (const auto& r : d.related) h = place_hash(h, r.filename.str(), r.byte_range);
+      auto [begin, end] = seen.equal_range(h);
+      if (std::any_of(begin, end, [&](const auto& entry) { return same_places(diagnostics[entry.second], d); })) {
         continue;
       }
+      seen.emplace(h, kept);
     }
     if (kept != i) diagnostics[kept] = std::move(d);
     ++kept;
@@ -478,8 +502,17 @@ void drop_repeated_ties(std::vector<diagnostics::Diagnostic>& diagnostics, std::
   diagnostics.resize(kept);
 }
 
+// One set join and its findings. The units' tokens go as soon as the join is made, before the
+// findings (which can be many) are.
+void report_join(const RunInput& input, const Summaries& summaries, SetGraphInput units, bool plan_pairs_only,
+                 std::string_view code, const SetMatcher& matcher, Positions& positions, CrossFileOutput& out) {
+  const MatchGraph graph = matcher(units.units, plan_pairs_only);
+  std::vector<SetUnit>().swap(units.units);
+  report_matches(input, summaries, graph, units.located, code, positions, out);
+}
+
 // The five rules from the summaries, with the paragraph units numbered beforehand.
-void report_duplication(const RunInput& input, const std::vector<DuplicationSummary>& summaries,
+void report_duplication(const RunInput& input, const Summaries& summaries,
                         SetGraphInput paragraphs, CrossFileOutput& out, const SetMatcher& matcher) {
   Positions positions(input);
   std::size_t first = out.diagnostics.size();
@@ -487,127 +520,18 @@ void report_duplication(const RunInput& input, const std::vector<DuplicationSumm
   SetGraphInput definitions;
   SetGraphInput plan_keys;
   definition_units(input, summaries, definitions, plan_keys);
-  report_matches(input, summaries, matcher(definitions.units, false), definitions.located, kDefinitions,
-                 positions, out);
-  report_matches(input, summaries, matcher(plan_keys.units, true), plan_keys.located, kPlanKeys, positions,
-                 out);
-
-  MatchGraph restating;
-  std::vector<LocatedUnit> sections;
-  restatements(input, summaries, restating, sections, out);
-  report_matches(input, summaries, restating, sections, kRestatement, positions, out);
-
-  report_matches(input, summaries, matcher(paragraphs.units, false), paragraphs.located, kParagraphs,
-                 positions, out);
+  report_join(input, summaries, std::move(definitions), false, kDefinitions, matcher, positions, out);
+  report_join(input, summaries, std::move(plan_keys), true, kPlanKeys, matcher, positions, out);
+  {
+    MatchGraph restating;
+    std::vector<LocatedUnit> sections;
+    restatements(input, summaries, restating, sections, out);
+    report_matches(input, summaries, restating, sections, kRestatement, positions, out);
+  }
+  report_join(input, summaries, std::move(paragraphs), false, kParagraphs, matcher, positions, out);
 
   drop_repeated_ties(out.diagnostics, first);
 }
-
-// Runs `prepare(i)` for i = 0, 1, ... on a thread of its own and `consume(i)` on the calling thread
-// in the same order, each consume after its prepare, with prepare at most kAhead items ahead so
-// that what the items hold between the two stays bounded. Few items, or no thread to be had, run
-// both steps here one item after another. An exception of either step ends the run and is thrown
-// here.
-class ShingleAhead {
- public:
-  explicit ShingleAhead(std::size_t count) : count_(count) {}
-
-  template <typename Prepare, typename Consume>
-  void run(Prepare&& prepare, Consume&& consume) {
-    if (count_ < kMinItems || !start([&] { produce(prepare); })) {
-      for (std::size_t i = 0; i < count_; ++i) {
-        prepare(i);
-        consume(i);
-      }
-      return;
-    }
-    std::exception_ptr failure;
-    try {
-      for (std::size_t i = 0; i < count_; ++i) {
-        if (i >= seen_prepared_ && !wait_prepared(i)) break;
-        consume(i);
-        if ((i + 1) % kBatch == 0 || i + 1 == count_) mark_consumed(i + 1);
-      }
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    stop();
-    worker_.join();
-    if (failure) std::rethrow_exception(failure);
-    if (worker_failure_) std::rethrow_exception(worker_failure_);
-  }
-
- private:
-  // The two threads meet once per batch rather than once per item: most documents take less time
-  // to shingle than a wake-up between threads costs.
-  static constexpr std::size_t kBatch = 32;
-  static constexpr std::size_t kAhead = 2 * kBatch;
-  static constexpr std::size_t kMinItems = 8;
-
-  template <typename Work>
-  bool start(Work&& work) {
-    try {
-      worker_ = std::thread(std::forward<Work>(work));
-      return true;
-    } catch (const std::system_error&) {
-      return false;
-    }
-  }
-
-  template <typename Prepare>
-  void produce(Prepare& prepare) {
-    try {
-      for (std::size_t i = 0; i < count_; ++i) {
-        {
-          std::unique_lock lock(mutex_);
-          changed_.wait(lock, [&] { return stopped_ || i < consumed_ + kAhead; });
-          if (stopped_) return;
-        }
-        prepare(i);
-        if ((i + 1) % kBatch == 0 || i + 1 == count_) {
-          std::lock_guard lock(mutex_);
-          prepared_ = i + 1;
-          changed_.notify_all();
-        }
-      }
-    } catch (...) {
-      std::lock_guard lock(mutex_);
-      worker_failure_ = std::current_exception();
-      stopped_ = true;
-      changed_.notify_all();
-    }
-  }
-
-  // Whether item `i` is prepared, waiting for it; remembers how far the preparing went.
-  bool wait_prepared(std::size_t i) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return stopped_ || prepared_ > i; });
-    seen_prepared_ = prepared_;
-    return prepared_ > i;
-  }
-
-  void mark_consumed(std::size_t n) {
-    std::lock_guard lock(mutex_);
-    consumed_ = n;
-    changed_.notify_all();
-  }
-
-  void stop() {
-    std::lock_guard lock(mutex_);
-    stopped_ = true;
-    changed_.notify_all();
-  }
-
-  std::size_t count_;
-  std::thread worker_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::size_t prepared_ = 0;
-  std::size_t consumed_ = 0;
-  std::size_t seen_prepared_ = 0;  // the calling thread's copy of prepared_
-  bool stopped_ = false;
-  std::exception_ptr worker_failure_;
-};
 
 }  // namespace
 
@@ -622,25 +546,27 @@ std::vector<DuplicationSummary> duplication_summaries(const RunInput& input) {
 void check_duplication(const RunInput& input, CrossFileOutput& out, const SetMatcher& matcher) {
   if (!duplication_enabled(input)) return;
   // The summaries live only for this run: each document's shingle keys go as soon as they are
-  // numbered, so that they are never all held at once. Cutting paragraphs into shingles depends
-  // on the document alone and runs on a thread of its own a few documents ahead of the numbering,
-  // which must follow the run's order.
+  // numbered, so that they are never all held at once. A summary made while the document was
+  // parsed is taken over in place (its document may no longer hold what summarizing reads); the
+  // others are made here. (Cutting the shingles on a thread of its own, ahead of the numbering,
+  // measured no faster: the shingles were then made in another arena than the one the rest of
+  // the pass allocates from, which held 3 to 5 MB more at the peak.)
   const std::size_t count = input.files.size();
-  std::vector<DuplicationSummary> summaries(count);
+  std::vector<std::unique_ptr<DuplicationSummary>> made(count);
+  Summaries summaries(count);
   ParagraphUnits paragraphs;
-  auto summarize = [&](std::size_t f) {
+  for (std::size_t f = 0; f < count; ++f) {
     const RunFile& file = input.files[f];
-    // A summary made while the document was parsed is taken over: its document may no longer
-    // hold what summarizing reads.
-    summaries[f] = file.duplication != nullptr ? std::move(*file.duplication) : summarize_document(file);
-    shingle_paragraphs(summaries[f], file);
-  };
-  auto number = [&](std::size_t f) {
-    paragraphs.add(input, static_cast<std::uint32_t>(f), summaries[f]);
-    for (ParagraphShingles& paragraph : summaries[f].paragraphs) paragraph = {paragraph.span, {}, {}, {}};
-  };
-  ShingleAhead ahead(count);
-  ahead.run(summarize, number);
+    DuplicationSummary* summary = file.duplication;
+    if (summary == nullptr) {
+      made[f] = std::make_unique<DuplicationSummary>(summarize_document(file));
+      summary = made[f].get();
+    }
+    shingle_paragraphs(*summary, file);
+    paragraphs.add(input, static_cast<std::uint32_t>(f), *summary);
+    for (ParagraphShingles& paragraph : summary->paragraphs) paragraph = {paragraph.span, {}, {}, {}};
+    summaries.set(f, *summary);
+  }
   report_duplication(input, summaries, paragraphs.take(), out, matcher);
 }
 
@@ -648,8 +574,12 @@ void check_duplication(const RunInput& input, const std::vector<DuplicationSumma
                        CrossFileOutput& out, const SetMatcher& matcher) {
   if (!duplication_enabled(input) || summaries.size() != input.files.size()) return;
   ParagraphUnits paragraphs;
-  for (std::uint32_t f = 0; f < input.files.size(); ++f) paragraphs.add(input, f, summaries[f]);
-  report_duplication(input, summaries, paragraphs.take(), out, matcher);
+  Summaries refs(summaries.size());
+  for (std::uint32_t f = 0; f < input.files.size(); ++f) {
+    paragraphs.add(input, f, summaries[f]);
+    refs.set(f, summaries[f]);
+  }
+  report_duplication(input, refs, paragraphs.take(), out, matcher);
 }
 
 }  // namespace tovik::rules::cross_file
