@@ -1,6 +1,7 @@
 // The rule catalogue as one static table.
 #include "catalogue/catalogue.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "build_info.hpp"
@@ -69,10 +70,17 @@ std::span<const RuleSpec> catalogue() {
 }
 
 const RuleSpec* rule_spec(std::string_view code) {
-  for (const auto& spec : kCatalogue) {
-    if (spec.code == code) return &spec;
-  }
-  return nullptr;
+  // Asked for every enabled code of every document: a binary search over the codes in byte order.
+  static const std::array<const RuleSpec*, kCatalogue.size()> by_code = [] {
+    std::array<const RuleSpec*, kCatalogue.size()> specs{};
+    for (std::size_t i = 0; i < kCatalogue.size(); ++i) specs[i] = &kCatalogue[i];
+    std::sort(specs.begin(), specs.end(),
+              [](const RuleSpec* a, const RuleSpec* b) { return a->code < b->code; });
+    return specs;
+  }();
+  auto it = std::lower_bound(by_code.begin(), by_code.end(), code,
+                             [](const RuleSpec* spec, std::string_view c) { return spec->code < c; });
+  return it != by_code.end() && (*it)->code == code ? *it : nullptr;
 }
 
 std::span<const std::string_view> families() {

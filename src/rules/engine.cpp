@@ -25,8 +25,8 @@ bool has_runner(const CodeSet& enabled, catalogue::RuleRunner runner) {
 }
 
 // Moves `items` to the end of `out` and lets go of their list. An empty `out` without room for
-// them takes the list over, and `out` grows at least twofold when it must: a file with a hundred thousand findings
-// is then held in one list at a time, not in two and a third that grows by copies.
+// them takes the list over, and `out` grows at least twofold when it must: a file with a hundred
+// thousand findings is then held in one list at a time, not in two and a third that grows by copies.
 void move_append(std::vector<Diagnostic>& out, std::vector<Diagnostic>& items) {
   if (out.empty() && out.capacity() < items.size()) {
     out.swap(items);
