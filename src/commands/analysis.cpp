@@ -227,7 +227,14 @@ Result<Analysis> analyze(const AnalysisRequest& request) {
     run.enabled = file.enabled_rules;
     if (found.selected) {
       stage_times::ThreadScope timed(stage_times::Stage::parse, stage_times::Stage::file_rules);
-      file.document_rules = std::make_unique<rules::FileRuleResult>(document_rules(cache, run, root_only));
+      rules::FileRuleResult result = document_rules(cache, run, root_only);
+      // Most documents have nothing to report: no record is kept for them.
+      if (result.diagnostics.empty() && result.incomplete.empty() && result.incomplete_reasons.empty() &&
+          result.declarations.empty()) {
+        file.document_rules_empty = true;
+      } else {
+        file.document_rules = std::make_unique<rules::FileRuleResult>(std::move(result));
+      }
     }
     if (compare) {
       stage_times::ThreadScope timed(stage_times::Stage::parse, stage_times::Stage::cross_file);
@@ -322,6 +329,7 @@ rules::RunInput run_input(const Analysis& analysis, const std::string& current_d
     if (file.path_policy.domain) run_file.domain = *file.path_policy.domain;
     run_file.enabled = file.enabled_rules;
     run_file.document_rules = file.document_rules.get();
+    run_file.document_rules_empty = file.document_rules_empty;
     run_file.duplication = file.duplication.get();
     input.files.push_back(std::move(run_file));
   }

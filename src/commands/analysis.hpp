@@ -50,6 +50,7 @@ struct AnalyzedFile {
   // With `rules_while_parsing`: the results of the document's own rules (selected files only)
   // and its duplication summary (when any file of the pass may compare for duplication).
   std::unique_ptr<rules::FileRuleResult> document_rules;
+  bool document_rules_empty = false;  // they ran and found nothing: no result is kept
   std::unique_ptr<rules::cross_file::DuplicationSummary> duplication;
   // With `rules_while_parsing`: the document's anchors, for its entry in the index.
   std::unique_ptr<const index::PageAnchors> anchors;

@@ -208,9 +208,13 @@ RunOutput run_rules(const RunInput& input, const Runners& runners) {
     const RunFile& file = input.files[i];
     auto received = cross_by_file.find(file.display_path);
     FileRuleResult result;
-    if (file.selected && file.document_rules != nullptr) {
+    if (file.selected && (file.document_rules != nullptr || file.document_rules_empty)) {
       // The document's own rules ran as it was parsed; the links wait for the whole index.
-      result = std::move(*file.document_rules);
+      if (file.document_rules != nullptr) {
+        result = std::move(*file.document_rules);
+      } else {
+        result.enabled = file.enabled;
+      }
       run_link_rules(file, input, result, runners);
     } else if (file.selected) {
       result = run_file_rules(file, input, runners);

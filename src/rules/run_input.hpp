@@ -59,6 +59,9 @@ struct RunFile {
   // the link rules) and its duplication summary. The run takes them over (moves out of or
   // changes them); the caller keeps them alive for the run.
   FileRuleResult* document_rules = nullptr;
+  // With `document_rules` null: the document's own rules ran ahead and found nothing (no findings
+  // and no incomplete codes), so that no result was kept.
+  bool document_rules_empty = false;
   cross_file::DuplicationSummary* duplication = nullptr;
 };
 

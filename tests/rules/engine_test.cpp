@@ -132,6 +132,34 @@ TEST(RunRules, TakesOverDocumentRulesMadeWhileParsing) {
   EXPECT_EQ(codes_of(taken.diagnostics), (std::vector<std::string>{"KND001", "STL002", "LNK001", "SUP001"}));
 }
 
+// A document whose own rules ran while it was parsed and found nothing keeps no result: the run
+// still takes that as done (the runners are not called again) and still evaluates its comments.
+TEST(RunRules, DocumentRulesThatFoundNothingAreNotRunAgain) {
+  Workspace ws;
+  std::string text = "---\nkind: howto\n---\n\n<!-- tovik: allow STL002 -- The text is checked elsewhere. -->\nRun it.\n";
+  ws.add("a.md", text, true, {"KND001", "LNK001", "STL002", "SUP001", "SUP002"});
+  std::vector<std::string> calls;
+  Runners runners;
+  runners.heuristic = [&](const FileContext&) {
+    calls.push_back("heuristic");
+    return RunnerOutput{};
+  };
+  runners.local_links = [&](const FileContext&, const RunInput&) {
+    calls.push_back("local_links");
+    return RunnerOutput{};
+  };
+  const RunOutput fresh = run_rules(ws.input, runners);
+  ASSERT_EQ(calls, (std::vector<std::string>{"heuristic", "local_links"}));
+  ASSERT_EQ(codes_of(fresh.diagnostics), (std::vector<std::string>{"SUP002"}));
+
+  calls.clear();
+  ws.input.files[0].document_rules_empty = true;
+  const RunOutput taken = run_rules(ws.input, runners);
+  EXPECT_EQ(calls, (std::vector<std::string>{"local_links"}));
+  EXPECT_EQ(taken.diagnostics, fresh.diagnostics);
+  EXPECT_EQ(taken.declarations, fresh.declarations);
+}
+
 TEST(RunFileRules, RunnerWithoutEnabledCodeIsNotCalled) {
   Workspace ws;
   ws.add("a.md", kHowto, true, {"KND001", "SUP001"});
