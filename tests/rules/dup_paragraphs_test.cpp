@@ -2,6 +2,7 @@
 // count and similarity thresholds, with normalisation and the paragraphs that never compare.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -128,6 +129,56 @@ TEST(Dup003, ShinglesAreCharactersNotBytes) {
   run.write("ref.md", frontmatter("reference") + same + "\n");
   run.write("guide.md", frontmatter("howto") + same + "\n");
   EXPECT_TRUE(findings(run.run()).empty());
+}
+
+// The packed keys of a paragraph's shingles are those of its shingle texts, in order of first
+// occurrence, on text of one byte per character (read eight bytes at a time) and on other text.
+TEST(Dup003, ShingleKeysAreThoseOfTheShingleTexts) {
+  const std::vector<std::string> texts = {"the scheduler retries the job",
+                                          "ab",
+                                          "abcdefgh",
+                                          "r\xC3\xA9sum\xC3\xA9 of the r\xC3\xA9sum\xC3\xA9",
+                                          "aaaaaaaaaaaa",
+                                          "\xD0\x97\xD0\xB4\xD1\x80\xD0\xB0 ok"};
+  for (const std::string& text : texts) {
+    for (std::uint64_t size = 1; size <= 8; ++size) {
+      std::vector<std::uint64_t> expected_short;
+      std::set<std::string_view> expected_long;
+      for (std::string_view shingle : cross_file::shingles(text, size)) {
+        if (auto key = cross_file::short_shingle_key(shingle)) {
+          if (std::find(expected_short.begin(), expected_short.end(), *key) == expected_short.end())
+            expected_short.push_back(*key);
+        } else {
+          expected_long.insert(shingle);
+        }
+      }
+      const cross_file::ParagraphShingles got = cross_file::paragraph_shingles(text, size);
+      EXPECT_EQ(got.short_keys, expected_short) << text << " size " << size;
+      std::set<std::string_view> got_long;
+      for (std::size_t i = 0; i < got.long_shingles.size(); ++i) got_long.insert(got.long_shingle(i));
+      EXPECT_EQ(got_long, expected_long) << text << " size " << size;
+      EXPECT_EQ(got.long_shingles.size(), expected_long.size()) << text << " size " << size;
+    }
+  }
+}
+
+// Paragraphs of characters beyond ASCII have shingles longer than seven bytes, numbered by their
+// text: a later document's repeat of one must find the number given to the first, after that
+// document's paragraphs are gone.
+TEST(Dup003, LongShinglesMatchAcrossDocuments) {
+  std::string paragraph;
+  for (int i = 0; i < 6; ++i)
+    paragraph +=
+        "\xD0\x9F\xD0\xBB\xD0\xB0\xD0\xBD\xD0\xB8\xD1\x80\xD0\xBE\xD0\xB2\xD1\x89\xD0\xB8\xD0\xBA "
+        "\xD0\xB7\xD0\xB0\xD0\xB4\xD0\xB0\xD1\x87 "
+        "\xD0\xBF\xD0\xBE\xD0\xB2\xD1\x82\xD0\xBE\xD1\x80\xD1\x8F\xD0\xB5\xD1\x82 "
+        "\xD1\x80\xD0\xB0\xD0\xB1\xD0\xBE\xD1\x82\xD1\x83 " +
+        std::to_string(i) + ". ";
+  DupRun run;
+  run.write("a-ref.md", frontmatter("reference") + paragraph + "\n");
+  run.write("b-other.md", frontmatter("howto") + kProse + "\n");
+  run.write("c-guide.md", frontmatter("howto") + paragraph + "\n");
+  EXPECT_EQ(findings(run.run()), (std::vector<std::string>{"c-guide.md:5 DUP003 -> a-ref.md:5"}));
 }
 
 TEST(Dup003, GeneratedPageOwnsButReceivesNothing) {

@@ -3,6 +3,7 @@
 #include "rules/cross_file/duplication.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <memory>
 #include <numeric>
@@ -225,7 +226,8 @@ void definition_units(const RunInput& input, const Summaries& summaries,
 }
 
 // Shingle keys to dense ids: short shingles by their packed key in an open-addressing table,
-// long ones by their text.
+// long ones by their text, which the table keeps a copy of (the paragraphs go as soon as they
+// are numbered).
 class ShingleIds {
  public:
   std::uint32_t short_id(std::uint64_t key) {
@@ -242,9 +244,10 @@ class ShingleIds {
   }
 
   std::uint32_t long_id(std::string_view text) {
-    auto [it, added] = long_.try_emplace(text, next_);
-    if (added) ++next_;
-    return it->second;
+    if (auto it = long_.find(text); it != long_.end()) return it->second;
+    long_texts_.emplace_back(text);
+    long_.emplace(long_texts_.back(), next_);
+    return next_++;
   }
 
   std::vector<std::uint32_t> ids(const ParagraphShingles& paragraph) {
@@ -278,6 +281,7 @@ class ShingleIds {
   std::vector<Slot> slots_;
   std::size_t count_ = 0;
   std::uint32_t next_ = 0;
+  std::deque<std::string> long_texts_;  // never moved once added: the keys of long_ view them
   std::unordered_map<std::string_view, std::uint32_t> long_;
 };
 
@@ -491,7 +495,8 @@ void drop_repeated_ties(std::vector<diagnostics::Diagnostic>& diagnostics, std::
       std::uint64_t h = place_hash(0xcbf29ce484222325ull, d.filename, d.byte_range);
       for (const auto& r : d.related) h = place_hash(h, r.filename.str(), r.byte_range);
       auto [begin, end] = seen.equal_range(h);
-      if (std::any_of(begin, end, [&](const auto& entry) { return same_places(diagnostics[entry.second], d); })) {
+      if (std::any_of(begin, end,
+                      [&](const auto& entry) { return same_places(diagnostics[entry.second], d); })) {
         continue;
       }
       seen.emplace(h, kept);
@@ -505,15 +510,16 @@ void drop_repeated_ties(std::vector<diagnostics::Diagnostic>& diagnostics, std::
 // One set join and its findings. The units' tokens go as soon as the join is made, before the
 // findings (which can be many) are.
 void report_join(const RunInput& input, const Summaries& summaries, SetGraphInput units, bool plan_pairs_only,
-                 std::string_view code, const SetMatcher& matcher, Positions& positions, CrossFileOutput& out) {
+                 std::string_view code, const SetMatcher& matcher, Positions& positions,
+                 CrossFileOutput& out) {
   const MatchGraph graph = matcher(units.units, plan_pairs_only);
   std::vector<SetUnit>().swap(units.units);
   report_matches(input, summaries, graph, units.located, code, positions, out);
 }
 
 // The five rules from the summaries, with the paragraph units numbered beforehand.
-void report_duplication(const RunInput& input, const Summaries& summaries,
-                        SetGraphInput paragraphs, CrossFileOutput& out, const SetMatcher& matcher) {
+void report_duplication(const RunInput& input, const Summaries& summaries, SetGraphInput paragraphs,
+                        CrossFileOutput& out, const SetMatcher& matcher) {
   Positions positions(input);
   std::size_t first = out.diagnostics.size();
 
@@ -545,12 +551,12 @@ std::vector<DuplicationSummary> duplication_summaries(const RunInput& input) {
 
 void check_duplication(const RunInput& input, CrossFileOutput& out, const SetMatcher& matcher) {
   if (!duplication_enabled(input)) return;
-  // The summaries live only for this run: each document's shingle keys go as soon as they are
-  // numbered, so that they are never all held at once. A summary made while the document was
-  // parsed is taken over in place (its document may no longer hold what summarizing reads); the
-  // others are made here. (Cutting the shingles on a thread of its own, ahead of the numbering,
-  // measured no faster: the shingles were then made in another arena than the one the rest of
-  // the pass allocates from, which held 3 to 5 MB more at the peak.)
+  // Each document's paragraphs are cut into shingles and numbered, document after document in
+  // the run's order, and their keys go then, so that they are never all held at once. A summary made while
+  // the document was parsed is taken over in place (its document may no longer hold what summarizing reads);
+  // the others are made here. (Cutting the shingles on a thread of its own, ahead of the numbering, measured
+  // no faster: the shingles were then made in another arena than the one the rest of the pass allocates from,
+  // which held 3 to 5 MB more at the peak.)
   const std::size_t count = input.files.size();
   std::vector<std::unique_ptr<DuplicationSummary>> made(count);
   Summaries summaries(count);
@@ -564,7 +570,12 @@ void check_duplication(const RunInput& input, CrossFileOutput& out, const SetMat
     }
     shingle_paragraphs(*summary, file);
     paragraphs.add(input, static_cast<std::uint32_t>(f), *summary);
-    for (ParagraphShingles& paragraph : summary->paragraphs) paragraph = {paragraph.span, {}, {}, {}};
+    for (ParagraphShingles& paragraph : summary->paragraphs) {
+      // Swapped out, not assigned: a string assigned an empty one keeps its buffer.
+      ParagraphShingles numbered;
+      numbered.span = paragraph.span;
+      std::swap(paragraph, numbered);
+    }
     summaries.set(f, *summary);
   }
   report_duplication(input, summaries, paragraphs.take(), out, matcher);

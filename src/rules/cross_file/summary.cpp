@@ -2,6 +2,7 @@
 #include "rules/cross_file/summary.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "support/unicode.hpp"
@@ -46,12 +47,8 @@ void keep_first_of_each(std::vector<std::uint64_t>& keys) {
   keys.resize(kept);
 }
 
-}  // namespace
-
-ParagraphShingles paragraph_shingles(std::string text, std::uint64_t size) {
-  ParagraphShingles out;
-  if (size == 0) return out;
-  // Where each character starts, and the end of the text.
+// Where each character of `text` starts, then the text's size.
+std::vector<std::uint32_t> character_starts(std::string_view text) {
   std::vector<std::uint32_t> starts;
   starts.reserve(text.size() + 1);
   for (std::size_t i = 0; i < text.size();) {
@@ -59,28 +56,69 @@ ParagraphShingles paragraph_shingles(std::string text, std::uint64_t size) {
     i += static_cast<unsigned char>(text[i]) < 0x80 ? 1 : unicode::decode(text, i).length;
   }
   starts.push_back(static_cast<std::uint32_t>(text.size()));
-  if (starts.size() <= size) return out;
-  out.short_keys.reserve(starts.size() - size);
-  for (std::size_t i = 0; i + size < starts.size(); ++i) {
-    std::uint32_t start = starts[i];
-    std::uint32_t length = starts[i + size] - start;
-    if (auto key = short_shingle_key(std::string_view(text).substr(start, length))) {
-      out.short_keys.push_back(*key);
-    } else {
-      out.long_shingles.emplace_back(start, length);
+  return starts;
+}
+
+// Calls `on_short(key)` for every shingle of `size` characters that takes at most seven bytes (its
+// packed key) and `on_long(offset, length)` for every longer one, in the order of the text,
+// repeats included.
+template <typename OnShort, typename OnLong>
+void for_each_shingle(std::string_view text, std::uint64_t size, OnShort&& on_short, OnLong&& on_long) {
+  if (size == 0) return;
+  const bool ascii =
+      std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if constexpr (std::endian::native == std::endian::little) {
+    if (ascii && size <= 7) {
+      // One byte per character: each shingle is the `size` bytes at its position, read eight at a
+      // time and masked, which packs them as short_shingle_key does.
+      if (text.size() < size) return;
+      const std::uint64_t mask = (std::uint64_t{1} << (8 * size)) - 1;
+      for (std::size_t i = 0; i + size <= text.size(); ++i) {
+        std::uint64_t bytes = 0;
+        std::memcpy(&bytes, text.data() + i, std::min<std::size_t>(8, text.size() - i));
+        on_short((bytes & mask) << 8 | size);
+      }
+      return;
     }
   }
+  const std::vector<std::uint32_t> starts = character_starts(text);
+  for (std::size_t i = 0; i + size < starts.size(); ++i) {
+    const std::uint32_t start = starts[i];
+    const std::uint32_t length = starts[i + size] - start;
+    if (auto key = short_shingle_key(text.substr(start, length))) {
+      on_short(*key);
+    } else {
+      on_long(start, length);
+    }
+  }
+}
+
+// Keeps one of each long shingle (offset and length into `text`) with the same text, in the order
+// of their texts.
+void keep_distinct_long(std::string_view text,
+                        std::vector<std::pair<std::uint32_t, std::uint32_t>>& shingles) {
+  auto view = [&](const std::pair<std::uint32_t, std::uint32_t>& s) {
+    return text.substr(s.first, s.second);
+  };
+  std::sort(shingles.begin(), shingles.end(),
+            [&](const auto& a, const auto& b) { return view(a) < view(b); });
+  shingles.erase(std::unique(shingles.begin(), shingles.end(),
+                             [&](const auto& a, const auto& b) { return view(a) == view(b); }),
+                 shingles.end());
+}
+
+}  // namespace
+
+ParagraphShingles paragraph_shingles(std::string text, std::uint64_t size) {
+  ParagraphShingles out;
+  if (text.size() >= size) out.short_keys.reserve(text.size() - size + 1);
+  for_each_shingle(
+      text, size, [&](std::uint64_t key) { out.short_keys.push_back(key); },
+      [&](std::uint32_t start, std::uint32_t length) { out.long_shingles.emplace_back(start, length); });
   keep_first_of_each(out.short_keys);
   if (!out.long_shingles.empty()) {
     out.text = std::move(text);
-    auto view = [&](const std::pair<std::uint32_t, std::uint32_t>& s) {
-      return std::string_view(out.text).substr(s.first, s.second);
-    };
-    std::sort(out.long_shingles.begin(), out.long_shingles.end(),
-              [&](const auto& a, const auto& b) { return view(a) < view(b); });
-    out.long_shingles.erase(std::unique(out.long_shingles.begin(), out.long_shingles.end(),
-                                        [&](const auto& a, const auto& b) { return view(a) == view(b); }),
-                            out.long_shingles.end());
+    keep_distinct_long(out.text, out.long_shingles);
   }
   return out;
 }
