@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <memory>
 #include <random>
@@ -32,6 +33,7 @@ struct Workspace {
   std::vector<std::string> texts;
   std::size_t bytes = 0;
   std::vector<std::unique_ptr<tovik::config::KindResolution>> kinds;
+  std::deque<std::string> paths;  // the files' paths, which the input views
   tovik::config::Config config;
   tovik::index::WorkspaceIndex index;
   tovik::rules::RunInput input;
@@ -68,7 +70,7 @@ std::unique_ptr<Workspace> make_workspace(std::vector<std::string> texts,
     ws->kinds.back()->state = tovik::config::KindResolution::State::from_configuration;
     ws->kinds.back()->kind = doc.kind;
     tovik::rules::RunFile file;
-    file.path = std::string(kRoot) + "/" + doc.path;
+    file.path = ws->paths.emplace_back(std::string(kRoot) + "/" + doc.path);
     file.display_path = doc.path;
     file.selected = true;
     file.document = doc.document.get();

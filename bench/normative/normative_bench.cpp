@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ struct Corpus {
   std::vector<std::string> texts;
   std::size_t bytes = 0;
   std::vector<std::unique_ptr<tovik::md::Document>> documents;
+  std::deque<std::string> paths;  // the files' paths, which the input views
   tovik::rules::RunInput input;
 };
 
@@ -37,8 +39,8 @@ const Corpus& corpus() {
       c.texts.push_back(std::move(text));
       c.documents.push_back(std::make_unique<tovik::md::Document>(std::move(*doc)));
       tovik::rules::RunFile file;
-      file.display_path = "docs/doc" + std::to_string(index++) + ".md";
-      file.path = "/corpus/" + file.display_path;
+      file.display_path = c.paths.emplace_back("docs/doc" + std::to_string(index++) + ".md");
+      file.path = c.paths.emplace_back("/corpus/" + std::string(file.display_path));
       file.selected = true;
       file.document = c.documents.back().get();
       file.enabled = std::vector<std::string_view>(std::begin(kNormativeCodes), std::end(kNormativeCodes));

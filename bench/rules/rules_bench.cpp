@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ struct Corpus {
   std::vector<std::string> texts;
   std::size_t bytes = 0;
   std::vector<std::unique_ptr<tovik::md::Document>> documents;
+  std::deque<std::string> paths;  // the files' paths, which the input views
   std::vector<std::unique_ptr<tovik::config::KindResolution>> kinds;
   tovik::rules::RunInput input;
 };
@@ -50,11 +52,11 @@ Corpus load(bool suppressions) {
     c.bytes += text.size();
     c.texts.push_back(text);
     c.documents.push_back(std::make_unique<tovik::md::Document>(std::move(*doc)));
-    c.kinds.push_back(std::make_unique<tovik::config::KindResolution>(
-        tovik::config::resolve_kind(c.documents.back()->frontmatter, tovik::config::DocumentKind::howto)));
+    c.kinds.push_back(std::make_unique<tovik::config::KindResolution>(tovik::config::resolve_kind(
+        c.documents.back()->frontmatter.get(), tovik::config::DocumentKind::howto)));
     tovik::rules::RunFile file;
-    file.display_path = "doc" + std::to_string(index) + ".md";
-    file.path = "/corpus/" + file.display_path;
+    file.display_path = c.paths.emplace_back("doc" + std::to_string(index) + ".md");
+    file.path = c.paths.emplace_back("/corpus/" + std::string(file.display_path));
     file.selected = true;
     file.document = c.documents.back().get();
     file.kind = c.kinds.back().get();

@@ -29,7 +29,7 @@ struct FindingsPolicy {
   std::string_view path;
   std::string_view display_path;
   const config::KindResolution* kind = nullptr;
-  const std::optional<std::string>* domain = nullptr;
+  const std::optional<std::string_view>* domain = nullptr;
   const std::vector<std::string_view>* enabled = nullptr;  // ascending byte order
   const config::Config* config = nullptr;                   // null: the defaults
 };

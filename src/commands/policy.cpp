@@ -58,7 +58,7 @@ CommandResult policy_command(const cli::PolicyArgs& args) {
     rules::RunInput input = run_input(*analysis, request.current_dir, {});
     rules::RunOutput run = rules::run_rules(input);
     for (std::size_t i = 0; i < input.files.size(); ++i) {
-      declarations[input.files[i].display_path] = std::move(run.declarations[i]);
+      declarations[std::string(input.files[i].display_path)] = std::move(run.declarations[i]);
     }
   } else {
     for (const auto& file : analysis->files) {

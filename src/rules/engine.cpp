@@ -145,7 +145,7 @@ FileRuleResult run_document_rules(const RunFile& file, const RunInput& input, co
   FileContext context{file, enabled, input};
 
   if (file.kind) {
-    if (auto d = kind_diagnostic(*file.kind, file.display_path, file.document->source);
+    if (auto d = kind_diagnostic(*file.kind, std::string(file.display_path), file.document->source);
         d && enabled.count(d->code)) {
       result.diagnostics.push_back(std::move(*d));
     }
@@ -227,7 +227,7 @@ RunOutput run_rules(const RunInput& input, const Runners& runners) {
     if (received != cross_by_file.end()) {
       for (auto& d : received->second) result.diagnostics.push_back(std::move(d));
     }
-    if (auto it = cross.incomplete.find(file.display_path); it != cross.incomplete.end()) {
+    if (auto it = cross.incomplete.find(std::string(file.display_path)); it != cross.incomplete.end()) {
       result.incomplete.insert(it->second.begin(), it->second.end());
     }
     if (!input.index_complete) {
@@ -241,7 +241,7 @@ RunOutput run_rules(const RunInput& input, const Runners& runners) {
       result.diagnostics.clear();
     } else {
       SuppressionResult evaluated =
-          evaluate_suppressions(*file.document, file.display_path, std::move(result.diagnostics),
+          evaluate_suppressions(*file.document, std::string(file.display_path), std::move(result.diagnostics),
                                 result.enabled.set(), result.incomplete);
       result.diagnostics = std::move(evaluated.diagnostics);
       result.declarations = std::move(evaluated.declarations);
@@ -252,7 +252,7 @@ RunOutput run_rules(const RunInput& input, const Runners& runners) {
     }
     if (!result.diagnostics.empty()) kept.push_back(std::move(result.diagnostics));
     for (auto& message : result.incomplete_reasons) {
-      output.incomplete_reasons.push_back({file.display_path, std::move(message)});
+      output.incomplete_reasons.push_back({std::string(file.display_path), std::move(message)});
     }
     output.declarations[i] = std::move(result.declarations);
   }

@@ -34,7 +34,7 @@ RunnerOutput run_local_links(const FileContext& context, const RunInput& input) 
   const index::WorkspaceIndex& workspace = *input.index;
   const md::Document& doc = *context.file.document;
   std::string path =
-      paths::relative_to(context.file.path, workspace.root).value_or(context.file.display_path);
+      paths::relative_to(context.file.path, workspace.root).value_or(std::string(context.file.display_path));
   const index::IndexedDocument* indexed = index::find_document(workspace, path);
   const index::Site* site = indexed != nullptr && indexed->site ? &*indexed->site : nullptr;
 
@@ -42,9 +42,9 @@ RunnerOutput run_local_links(const FileContext& context, const RunInput& input) 
   std::optional<diagnostics::LineTable> lines;
   auto report = [&](const md::RawLink& link, std::string message, std::string suggestion) {
     if (!lines) lines.emplace(doc.source);
-    out.diagnostics.push_back(
-        diagnostics::make_diagnostic(kCode, std::move(message), context.file.display_path, doc.source, *lines,
-                                     {link.span.start, link.span.end}, std::move(suggestion)));
+    out.diagnostics.push_back(diagnostics::make_diagnostic(
+        kCode, std::move(message), std::string(context.file.display_path), doc.source, *lines,
+        {link.span.start, link.span.end}, std::move(suggestion)));
   };
 
   for (const md::RawLink& link : doc.links) {

@@ -27,9 +27,9 @@ class Reporter {
     reported_.push_back(key);
     const std::string_view source = file_.document->source;
     if (!lines_) lines_.emplace(source);
-    diagnostics_.push_back(
-        diagnostics::make_diagnostic(std::string(rule.code), std::string(rule.message), file_.display_path,
-                                     source, *lines_, {span.start, span.end}, std::string(rule.suggestion)));
+    diagnostics_.push_back(diagnostics::make_diagnostic(
+        std::string(rule.code), std::string(rule.message), std::string(file_.display_path), source, *lines_,
+        {span.start, span.end}, std::string(rule.suggestion)));
   }
 
   std::vector<diagnostics::Diagnostic> take() { return std::move(diagnostics_); }

@@ -46,14 +46,15 @@ class EnabledCodes {
 };
 
 // One indexed document of the pass.
+// The texts are views: of the caller's records, which outlive the run.
 struct RunFile {
-  std::string path;  // absolute, normalised
-  std::string display_path;
+  std::string_view path;  // absolute, normalised
+  std::string_view display_path;
   bool selected = false;  // selected for checking
   const md::Document* document = nullptr;
   const config::KindResolution* kind = nullptr;
   const config::Config* config = nullptr;
-  std::optional<std::string> domain;
+  std::optional<std::string_view> domain;
   EnabledCodes enabled;  // ascending byte order; shared by the files that have the same ones
   // Work done ahead, while the document was parsed, or null: the document's own rules (all but
   // the link rules) and its duplication summary. The run takes them over (moves out of or

@@ -140,8 +140,8 @@ RunResult Project::run(const std::vector<std::string>& wanted) const {
   for (auto& file : input.files) {
     file.selected = selected.count(file.path) != 0;
     if (file.selected) {
-      display_to_path[file.display_path] = file.path;
-      result.files[file.path].display_path = file.display_path;
+      display_to_path[std::string(file.display_path)] = file.path;
+      result.files[std::string(file.path)].display_path = file.display_path;
     }
   }
   rules::Runners runners;

@@ -50,7 +50,7 @@ const rules::CodeSet kEnabled = {"STL001", "VOX001", "EVD001"};
 struct Policy {
   config::Config config;
   config::KindResolution kind;
-  std::optional<std::string> domain;
+  std::optional<std::string_view> domain;
   std::vector<std::string_view> enabled = {"EVD001", "STL001", "VOX001"};
   std::string root = "/ws";
   std::string path = "/ws/guide.md";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <random>
 
@@ -127,8 +128,9 @@ TEST(MatchSets, SameFindingsAsAllPairsOnRandomWorkspaces) {
     std::vector<std::unique_ptr<md::Document>> docs;
     std::vector<std::unique_ptr<config::KindResolution>> kinds;
     std::vector<std::unique_ptr<config::Config>> configs;
+    std::deque<std::string> paths;  // the files' paths, which the input views
     RunInput input;
-    // Every tenth workspace is large enough for the shingling to run ahead on a thread of its own.
+    // Every tenth workspace holds 40 documents.
     int count = round % 10 == 9 ? 40 : 2 + static_cast<int>(random() % 8);
     for (int i = 0; i < count; ++i) {
       auto doc = md::parse_document(random_document(random));
@@ -146,8 +148,8 @@ TEST(MatchSets, SameFindingsAsAllPairsOnRandomWorkspaces) {
         dup.min_paragraph_similarity = 0.7;
       }
       RunFile file;
-      file.path = "/w/doc" + std::to_string(i) + ".md";
-      file.display_path = "doc" + std::to_string(i) + ".md";
+      file.path = paths.emplace_back("/w/doc" + std::to_string(i) + ".md");
+      file.display_path = paths.emplace_back("doc" + std::to_string(i) + ".md");
       file.selected = true;
       file.document = docs.back().get();
       file.kind = kinds.back().get();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,6 +28,7 @@ struct DupRun {
   std::map<std::string, config::DocumentKind> configured;  // configured kinds (generated)
   std::vector<std::unique_ptr<config::Config>> configs;
   std::vector<std::unique_ptr<config::KindResolution>> kinds;
+  std::deque<std::string> paths;  // the files' paths, which the input views
   RunInput input;
 
   void write(const std::string& path, const std::string& text) { f.dir.write(path, text); }
@@ -48,7 +50,7 @@ struct DupRun {
       if (auto it = settings.find(doc.path); it != settings.end()) config->settings.lint.dup = it->second;
       configs.push_back(std::move(config));
       RunFile file;
-      file.path = f.dir.path() + "/" + doc.path;
+      file.path = paths.emplace_back(f.dir.path() + "/" + doc.path);
       file.display_path = doc.display_path;
       file.selected = true;
       file.document = doc.document.get();

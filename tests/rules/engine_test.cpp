@@ -1,5 +1,6 @@
 #include "rules/engine.hpp"
 
+#include <deque>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@ using diagnostics::Diagnostic;
 struct Workspace {
   std::vector<std::unique_ptr<md::Document>> documents;
   std::vector<std::unique_ptr<config::KindResolution>> kinds;
+  std::deque<std::string> paths;  // the files' paths, which the input views
   RunInput input;
 
   // Adds a file with `enabled` codes (sorted by the caller) and returns its index.
@@ -27,8 +29,8 @@ struct Workspace {
     kinds.push_back(std::make_unique<config::KindResolution>(
         config::resolve_kind(documents.back()->frontmatter.get(), std::nullopt)));
     RunFile file;
-    file.path = "/ws/" + display;
-    file.display_path = display;
+    file.path = paths.emplace_back("/ws/" + display);
+    file.display_path = paths.emplace_back(display);
     file.selected = selected;
     file.document = documents.back().get();
     file.kind = kinds.back().get();
@@ -38,9 +40,10 @@ struct Workspace {
   }
 };
 
-Diagnostic finding(const std::string& code, const std::string& file, const std::string& text,
+Diagnostic finding(const std::string& code, std::string_view file, const std::string& text,
                    diagnostics::ByteRange range) {
-  return diagnostics::make_diagnostic(code, code + " finding.", file, text, range, "Do something.");
+  return diagnostics::make_diagnostic(code, code + " finding.", std::string(file), text, range,
+                                      "Do something.");
 }
 
 std::vector<std::string> codes_of(const std::vector<Diagnostic>& diagnostics) {
@@ -136,7 +139,8 @@ TEST(RunRules, TakesOverDocumentRulesMadeWhileParsing) {
 // still takes that as done (the runners are not called again) and still evaluates its comments.
 TEST(RunRules, DocumentRulesThatFoundNothingAreNotRunAgain) {
   Workspace ws;
-  std::string text = "---\nkind: howto\n---\n\n<!-- tovik: allow STL002 -- The text is checked elsewhere. -->\nRun it.\n";
+  std::string text =
+      "---\nkind: howto\n---\n\n<!-- tovik: allow STL002 -- The text is checked elsewhere. -->\nRun it.\n";
   ws.add("a.md", text, true, {"KND001", "LNK001", "STL002", "SUP001", "SUP002"});
   std::vector<std::string> calls;
   Runners runners;
@@ -388,7 +392,7 @@ TEST(RunRules, FilesSharingEnabledCodesAreCheckedSeparately) {
   std::vector<std::string> seen;
   Runners runners;
   runners.normative = [&](const FileContext& c) {
-    seen.push_back(c.file.display_path);
+    seen.emplace_back(c.file.display_path);
     EXPECT_EQ(&c.enabled, &shared.set());
     RunnerOutput out;
     out.diagnostics.push_back(finding("STL001", c.file.display_path, text, {0, 1}));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <set>
 #include <string>
@@ -25,6 +26,7 @@ struct LinkRun {
   IndexFixture f;
   config::Config config;
   std::vector<std::unique_ptr<config::KindResolution>> kinds;
+  std::deque<std::string> paths;  // the files' paths, which the input views
   RunInput input;
 
   void prepare(std::vector<std::string_view> enabled, std::set<std::string> selected = {},
@@ -37,7 +39,7 @@ struct LinkRun {
       kinds.push_back(
           std::make_unique<config::KindResolution>(config::resolve_kind(doc.document->frontmatter.get(), kind)));
       RunFile file;
-      file.path = f.dir.path() + "/" + doc.path;
+      file.path = paths.emplace_back(f.dir.path() + "/" + doc.path);
       file.display_path = doc.display_path;
       file.selected = selected.empty() || selected.count(doc.path) > 0;
       file.document = doc.document.get();

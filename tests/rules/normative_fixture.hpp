@@ -91,7 +91,7 @@ inline std::vector<diagnostics::Diagnostic> run_on(const std::string& source, co
   config.settings.lint = setup.lint;
   RunFile file;
   file.path = setup.path;
-  file.display_path = setup.path.substr(setup.root.size() + 1);
+  file.display_path = std::string_view(setup.path).substr(setup.root.size() + 1);
   file.selected = true;
   file.document = &*doc;
   file.config = &config;

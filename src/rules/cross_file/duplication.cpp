@@ -144,8 +144,8 @@ void report_matches(const RunInput& input, const Summaries& summaries,
     const std::vector<std::uint32_t>& related = !higher.empty() ? higher : same;
     if (related.empty() || !enables(file, reported)) continue;
     auto d = diagnostics::make_diagnostic(
-        std::string(reported), std::string(message_of(reported)), file.display_path, file.document->source,
-        positions.lines(units[u].file), {units[u].span.start, units[u].span.end},
+        std::string(reported), std::string(message_of(reported)), std::string(file.display_path),
+        file.document->source, positions.lines(units[u].file), {units[u].span.start, units[u].span.end},
         std::string(reported == kTie ? kChooseOwner : kKeepAuthoritative));
     const diagnostics::SharedString& related_message = reported == kTie ? same_message : higher_message;
     d.related.reserve(related.size());
@@ -351,7 +351,7 @@ void restatements(const RunInput& input, const Summaries& summaries, MatchGraph&
 
   auto undecided = [&](const RunFile& file) {
     for (std::string_view code : {kRestatement, kTie}) {
-      if (enables(file, code)) out.incomplete[file.display_path].insert(code);
+      if (enables(file, code)) out.incomplete[std::string(file.display_path)].insert(code);
     }
   };
   if (input.index == nullptr) {
@@ -365,7 +365,8 @@ void restatements(const RunInput& input, const Summaries& summaries, MatchGraph&
   std::vector<std::string> copies;
   for (std::uint32_t f = 0; f < input.files.size(); ++f) {
     std::string_view path = input.files[f].path;
-    std::string rel = paths::relative_to(path, workspace.root).value_or(input.files[f].display_path);
+    std::string rel =
+        paths::relative_to(path, workspace.root).value_or(std::string(input.files[f].display_path));
     if (path.ends_with(rel)) {
       relative[f] = path.substr(path.size() - rel.size());
     } else {

@@ -35,7 +35,7 @@ void check_document(const RunFile& file, const RunInput& input, CrossFileOutput&
   if (file.kind != nullptr && file.kind->effective() == config::DocumentKind::generated) return;
 
   auto incomplete = [&](bool anchor_code, bool directory_code) {
-    CodeSet& codes = out.incomplete[file.display_path];
+    CodeSet& codes = out.incomplete[std::string(file.display_path)];
     if (anchor_code && anchors) codes.insert(kAnchor);
     if (directory_code && directories) codes.insert(kDirectory);
   };
@@ -45,7 +45,7 @@ void check_document(const RunFile& file, const RunInput& input, CrossFileOutput&
   }
   const index::WorkspaceIndex& workspace = *input.index;
   const md::Document& doc = *file.document;
-  std::string path = paths::relative_to(file.path, workspace.root).value_or(file.display_path);
+  std::string path = paths::relative_to(file.path, workspace.root).value_or(std::string(file.display_path));
   const index::IndexedDocument* indexed = index::find_document(workspace, path);
   const index::Site* site = indexed != nullptr && indexed->site ? &*indexed->site : nullptr;
 
@@ -53,9 +53,9 @@ void check_document(const RunFile& file, const RunInput& input, CrossFileOutput&
   auto report = [&](std::string_view code, const md::RawLink& link, std::string message,
                     std::string suggestion, diagnostics::RelatedLocation related) {
     if (!lines) lines.emplace(doc.source);
-    auto d =
-        diagnostics::make_diagnostic(std::string(code), std::move(message), file.display_path, doc.source,
-                                     *lines, {link.span.start, link.span.end}, std::move(suggestion));
+    auto d = diagnostics::make_diagnostic(std::string(code), std::move(message),
+                                          std::string(file.display_path), doc.source, *lines,
+                                          {link.span.start, link.span.end}, std::move(suggestion));
     d.related.push_back(std::move(related));
     out.diagnostics.push_back(std::move(d));
   };
