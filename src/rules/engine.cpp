@@ -17,13 +17,6 @@ namespace {
 
 using diagnostics::Diagnostic;
 
-bool has_runner(const CodeSet& enabled, catalogue::RuleRunner runner) {
-  return std::any_of(enabled.begin(), enabled.end(), [runner](std::string_view code) {
-    const catalogue::RuleSpec* spec = catalogue::rule_spec(code);
-    return spec && spec->runner == runner;
-  });
-}
-
 // Moves `items` to the end of `out` and lets go of their list. An empty `out` without room for
 // them takes the list over, and `out` grows at least twofold when it must: a file with a hundred
 // thousand findings is then held in one list at a time, not in two and a third that grows by copies.
@@ -115,8 +108,13 @@ bool retained(const Diagnostic& d, const SelectedFiles& selected, const RunInput
 
 EnabledCodes::EnabledCodes(std::vector<std::string_view> codes) {
   if (codes.empty()) return;
+  std::uint32_t runners = 0;
+  for (std::string_view code : codes) {
+    if (const catalogue::RuleSpec* spec = catalogue::rule_spec(code))
+      runners |= std::uint32_t{1} << static_cast<unsigned>(spec->runner);
+  }
   CodeSet set(codes.begin(), codes.end());
-  shared_ = std::make_shared<const Shared>(Shared{std::move(codes), std::move(set)});
+  shared_ = std::make_shared<const Shared>(Shared{std::move(codes), std::move(set), runners});
 }
 
 const std::vector<std::string_view>& EnabledCodes::list() const {
@@ -150,12 +148,12 @@ FileRuleResult run_document_rules(const RunFile& file, const RunInput& input, co
       result.diagnostics.push_back(std::move(*d));
     }
   }
-  if (has_runner(enabled, catalogue::RuleRunner::normative)) {
+  if (result.enabled.has_runner(catalogue::RuleRunner::normative)) {
     RunnerOutput out = runners.normative(context);
     append_enabled(result.diagnostics, std::move(out.diagnostics), enabled);
     result.incomplete.insert(out.incomplete.begin(), out.incomplete.end());
   }
-  if (has_runner(enabled, catalogue::RuleRunner::heuristic)) {
+  if (result.enabled.has_runner(catalogue::RuleRunner::heuristic)) {
     RunnerOutput out = runners.heuristic(context);
     append_enabled(result.diagnostics, std::move(out.diagnostics), enabled);
     result.incomplete.insert(out.incomplete.begin(), out.incomplete.end());

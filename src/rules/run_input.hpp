@@ -2,12 +2,14 @@
 // and the explicit inputs. The runners receive views of it; none of them owns anything here.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "catalogue/catalogue.hpp"
 #include "config/config.hpp"
 #include "config/kind_resolution.hpp"
 #include "index/workspace_index.hpp"
@@ -33,6 +35,10 @@ class EnabledCodes {
   std::size_t size() const { return list().size(); }
   bool empty() const { return list().empty(); }
   bool contains(std::string_view code) const { return set().count(code) != 0; }
+  // Whether any of the codes is checked by `runner`.
+  bool has_runner(catalogue::RuleRunner runner) const {
+    return shared_ != nullptr && (shared_->runners >> static_cast<unsigned>(runner) & 1u) != 0;
+  }
   const std::vector<std::string_view>& list() const;
   const CodeSet& set() const;
   void clear() { shared_.reset(); }
@@ -41,6 +47,7 @@ class EnabledCodes {
   struct Shared {
     std::vector<std::string_view> list;
     CodeSet set;
+    std::uint32_t runners = 0;  // bit r: a code is checked by RuleRunner r
   };
   std::shared_ptr<const Shared> shared_;
 };
