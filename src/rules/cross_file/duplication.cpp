@@ -465,8 +465,8 @@ bool duplication_enabled(const RunInput& input) {
 
 // The same tie can come from two graphs (a plan's block matching under DUP001 and OWN001): it
 // is reported once. Ties are told apart by a hash of their places, then compared in full with the
-// kept finding of the same hash: a tie may list hundreds of related places, and rust-book-sized
-// workspaces report thousands of ties.
+// kept finding of the same hash: a tie may list hundreds of related places, and a workspace of
+// near-copies reports thousands of ties.
 void drop_repeated_ties(std::vector<diagnostics::Diagnostic>& diagnostics, std::size_t from) {
   auto place_hash = [](std::uint64_t h, std::string_view file, const diagnostics::ByteRange& range) {
     for (std::uint64_t part : {static_cast<std::uint64_t>(std::hash<std::string_view>()(file)), range.start,
