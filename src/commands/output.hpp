@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "diagnostics/outputs/json_writer.hpp"
+#include "diagnostics/outputs/text.hpp"
 #include "workspace/discover.hpp"
 
 namespace tovik::commands {
@@ -23,7 +24,7 @@ class JsonStdout {
   JsonStdout& operator=(const JsonStdout&) = delete;
 
   // Writes what has grown to a piece; false when standard output refused it (see error()).
-  bool flush_if_large() { return text_.size() < kPiece || flush(); }
+  bool flush_if_large() { return text_.size() < diagnostics::kPieceSize || flush(); }
   // Ends the report with a line feed and writes the rest.
   bool finish() {
     text_.push_back('\n');
@@ -32,7 +33,6 @@ class JsonStdout {
   const std::string& error() const { return error_; }
 
  private:
-  static constexpr std::size_t kPiece = 64 * 1024;
   bool flush();
   std::string text_;
   std::string error_;

@@ -89,7 +89,6 @@ std::string render_github(const std::vector<Diagnostic>& diagnostics, std::strin
 
 bool write_github(const std::vector<Diagnostic>& diagnostics, std::string_view workspace_root,
                   const std::optional<std::string>& repository, const TextSink& sink) {
-  constexpr std::size_t kPiece = 64 * 1024;
   std::string out;
   for (const Diagnostic& d : diagnostics) {
     out += "::error file=";
@@ -111,10 +110,7 @@ bool write_github(const std::vector<Diagnostic>& diagnostics, std::string_view w
     out += "::";
     out += escape_data(text);
     out += '\n';
-    if (out.size() >= kPiece) {
-      if (!sink(out)) return false;
-      out.clear();
-    }
+    if (!pass_piece(out, sink)) return false;
   }
   return out.empty() || sink(out);
 }

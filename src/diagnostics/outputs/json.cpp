@@ -181,16 +181,12 @@ void write_diagnostic(JsonWriter& out, const Diagnostic& d) {
 }  // namespace
 
 bool write_json(const std::vector<Diagnostic>& diagnostics, const TextSink& sink) {
-  constexpr std::size_t kPiece = 64 * 1024;
   std::string text;
   JsonWriter out(text);
   out.begin_array();
   for (const Diagnostic& d : diagnostics) {
     write_diagnostic(out, d);
-    if (text.size() >= kPiece) {
-      if (!sink(text)) return false;
-      text.clear();
-    }
+    if (!pass_piece(text, sink)) return false;
   }
   out.end_array();
   text.push_back('\n');
@@ -199,7 +195,6 @@ bool write_json(const std::vector<Diagnostic>& diagnostics, const TextSink& sink
 
 bool write_json_with_statistics(const std::vector<Diagnostic>& diagnostics, const nlohmann::json& statistics,
                                 const TextSink& sink) {
-  constexpr std::size_t kPiece = 64 * 1024;
   std::string text;
   JsonWriter out(text);
   out.begin_object();
@@ -207,10 +202,7 @@ bool write_json_with_statistics(const std::vector<Diagnostic>& diagnostics, cons
   out.begin_array();
   for (const Diagnostic& d : diagnostics) {
     out.value(diagnostic_json<nlohmann::json>(d));
-    if (text.size() >= kPiece) {
-      if (!sink(text)) return false;
-      text.clear();
-    }
+    if (!pass_piece(text, sink)) return false;
   }
   out.end_array();
   out.key("statistics");

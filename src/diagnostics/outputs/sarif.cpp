@@ -267,8 +267,8 @@ void write_result(JsonWriter& out, const Diagnostic& d, std::size_t rule_index) 
 
 }  // namespace
 
-bool write_sarif(const std::vector<Diagnostic>& diagnostics, const TextSink& sink, const nlohmann::json* properties) {
-  constexpr std::size_t kPiece = 64 * 1024;
+bool write_sarif(const std::vector<Diagnostic>& diagnostics, const TextSink& sink,
+                 const nlohmann::json* properties) {
   std::map<std::string_view, const Diagnostic*> first_of_code;
   for (const Diagnostic& d : diagnostics) first_of_code.emplace(d.code, &d);
   std::map<std::string_view, std::size_t> rule_index;
@@ -295,10 +295,7 @@ bool write_sarif(const std::vector<Diagnostic>& diagnostics, const TextSink& sin
   out.begin_array();
   for (const Diagnostic& d : diagnostics) {
     write_result(out, d, rule_index.at(d.code));
-    if (text.size() >= kPiece) {
-      if (!sink(text)) return false;
-      text.clear();
-    }
+    if (!pass_piece(text, sink)) return false;
   }
   out.end_array();
   out.key("tool");

@@ -94,7 +94,6 @@ void append_excerpt(std::string& out, const Diagnostic& d, std::string_view text
 }  // namespace
 
 bool write_text(const std::vector<Diagnostic>& diagnostics, const SourceMap& sources, const TextSink& sink) {
-  constexpr std::size_t kPiece = 64 * 1024;
   std::string out;
   // Diagnostics come sorted by file, so one line table serves every finding of a file.
   std::string_view table_file;
@@ -118,10 +117,7 @@ bool write_text(const std::vector<Diagnostic>& diagnostics, const SourceMap& sou
       out += '\n';
     }
     out += '\n';
-    if (out.size() >= kPiece) {
-      if (!sink(out)) return false;
-      out.clear();
-    }
+    if (!pass_piece(out, sink)) return false;
   }
   if (diagnostics.empty()) {
     out += "No diagnostics.\n";
@@ -143,7 +139,6 @@ std::string render_text(const std::vector<Diagnostic>& diagnostics, const Source
 }
 
 bool write_concise(const std::vector<Diagnostic>& diagnostics, const TextSink& sink) {
-  constexpr std::size_t kPiece = 64 * 1024;
   std::string out;
   for (const auto& d : diagnostics) {
     append_header(out, d);
@@ -154,10 +149,7 @@ bool write_concise(const std::vector<Diagnostic>& diagnostics, const TextSink& s
       append_related(out, r);
     }
     out += '\n';
-    if (out.size() >= kPiece) {
-      if (!sink(out)) return false;
-      out.clear();
-    }
+    if (!pass_piece(out, sink)) return false;
   }
   return out.empty() || sink(out);
 }
