@@ -143,7 +143,7 @@ FileRuleResult run_document_rules(const RunFile& file, const RunInput& input, co
   FileContext context{file, enabled, input};
 
   if (file.kind) {
-    if (auto d = kind_diagnostic(*file.kind, std::string(file.display_path), file.document->source);
+    if (auto d = kind_diagnostic(*file.kind, file.display_path, file.document->source);
         d && enabled.count(d->code)) {
       result.diagnostics.push_back(std::move(*d));
     }

@@ -8,10 +8,11 @@ namespace tovik::rules {
 using State = config::KindResolution::State;
 
 std::optional<diagnostics::Diagnostic> kind_diagnostic(const config::KindResolution& resolution,
-                                                       const std::string& filename, std::string_view source) {
+                                                       std::string_view filename, std::string_view source) {
   const diagnostics::ByteRange range{resolution.span.start, resolution.span.end};
   auto make = [&](const char* code, std::string message, std::string suggestion) {
-    return diagnostics::make_diagnostic(code, std::move(message), filename, source, range, std::move(suggestion));
+    return diagnostics::make_diagnostic(code, std::move(message), std::string(filename), source, range,
+                                        std::move(suggestion));
   };
   switch (resolution.state) {
     case State::from_frontmatter:

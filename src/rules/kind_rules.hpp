@@ -12,6 +12,6 @@ namespace tovik::rules {
 
 // At most one diagnostic for the file, built from its kind resolution.
 std::optional<diagnostics::Diagnostic> kind_diagnostic(const config::KindResolution& resolution,
-                                                       const std::string& filename, std::string_view source);
+                                                       std::string_view filename, std::string_view source);
 
 }  // namespace tovik::rules

@@ -33,8 +33,8 @@ RunnerOutput run_local_links(const FileContext& context, const RunInput& input) 
   if (input.index == nullptr) return unfinished(context, catalogue::RuleRunner::local_links);
   const index::WorkspaceIndex& workspace = *input.index;
   const md::Document& doc = *context.file.document;
-  std::string path =
-      paths::relative_to(context.file.path, workspace.root).value_or(std::string(context.file.display_path));
+  std::optional<std::string> relative = paths::relative_to(context.file.path, workspace.root);
+  const std::string path = relative ? std::move(*relative) : std::string(context.file.display_path);
   const index::IndexedDocument* indexed = index::find_document(workspace, path);
   const index::Site* site = indexed != nullptr && indexed->site ? &*indexed->site : nullptr;
 

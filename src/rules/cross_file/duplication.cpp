@@ -8,7 +8,6 @@
 #include <memory>
 #include <numeric>
 #include <optional>
-#include <set>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -365,8 +364,8 @@ void restatements(const RunInput& input, const Summaries& summaries, MatchGraph&
   std::vector<std::string> copies;
   for (std::uint32_t f = 0; f < input.files.size(); ++f) {
     std::string_view path = input.files[f].path;
-    std::string rel =
-        paths::relative_to(path, workspace.root).value_or(std::string(input.files[f].display_path));
+    std::optional<std::string> found = paths::relative_to(path, workspace.root);
+    std::string rel = found ? std::move(*found) : std::string(input.files[f].display_path);
     if (path.ends_with(rel)) {
       relative[f] = path.substr(path.size() - rel.size());
     } else {

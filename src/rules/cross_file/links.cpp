@@ -45,7 +45,8 @@ void check_document(const RunFile& file, const RunInput& input, CrossFileOutput&
   }
   const index::WorkspaceIndex& workspace = *input.index;
   const md::Document& doc = *file.document;
-  std::string path = paths::relative_to(file.path, workspace.root).value_or(std::string(file.display_path));
+  std::optional<std::string> relative = paths::relative_to(file.path, workspace.root);
+  const std::string path = relative ? std::move(*relative) : std::string(file.display_path);
   const index::IndexedDocument* indexed = index::find_document(workspace, path);
   const index::Site* site = indexed != nullptr && indexed->site ? &*indexed->site : nullptr;
 
